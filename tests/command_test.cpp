@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
 #include <functional>
 #include <random>
 #include <set>
@@ -298,8 +304,73 @@ TEST(SelectCommand, TestsEverySurfaceAmongLongAndShortVertexLists)
     EXPECT_EQ(plugin.host.selection.surfaces, expected);
 }
 
-// Objects holding 0 to 40 surfaces of every kind: faces flat and bent of 3 to
-// 300 corners, lines, and surfaces of fewer than three vertices, in objects
+// A page that faults on any read: a vertex placed there may be asked for ahead
+// of use (a hint, which never faults) but never read.
+class UnreadablePage {
+public:
+    UnreadablePage()
+    {
+#if defined(_WIN32)
+        page_ = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+#else
+        page_ = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page_ == MAP_FAILED)
+            page_ = nullptr;
+#endif
+    }
+    ~UnreadablePage()
+    {
+#if defined(_WIN32)
+        VirtualFree(page_, 0, MEM_RELEASE);
+#else
+        munmap(page_, 4096);
+#endif
+    }
+    UnreadablePage(const UnreadablePage&) = delete;
+    UnreadablePage& operator=(const UnreadablePage&) = delete;
+
+    Vertex* vertex() const { return static_cast<Vertex*>(page_); }
+
+private:
+    void* page_;
+};
+
+// Lines and surfaces of fewer than three corners, whose vertices lie on a page
+// that cannot be read, among flat and bent faces of 3 to 200 corners: the walk
+// may read ahead every list node and corner record, but a vertex only once its
+// surface's type has been queried as a face.
+TEST(SelectCommand, ReadsNoVertexOfASurfaceItDoesNotMeasure)
+{
+    UnreadablePage unreadable;
+    ASSERT_NE(unreadable.vertex(), nullptr);
+    HostWithPlugin plugin;
+    Scene& scene = plugin.host.scene;
+    std::mt19937 random(13);
+    std::vector<Surface*> expected;
+    for (int i = 0; i < 300; ++i) {
+        const int kind = int(random() % 4);
+        const int corners = kind == 0 ? int(random() % 3) : kind == 1 ? 3 + int(random() % 200) : 3 + int(random() % 6);
+        std::vector<Vertex> outline;
+        for (int k = 0; k < corners; ++k)
+            outline.push_back({float(k), float(k * k % 7), 0});
+        const bool measured = kind != 0 && kind != 2;
+        const bool bent = measured && corners >= 4 && random() % 2 == 0;
+        if (bent)
+            outline.back().z = 1;
+        Surface* surface = scene.add_surface(scene.world(), kind == 2 ? stand_in::line_surface_type : 0, outline);
+        if (!measured)
+            for (List* node = surface->vertices; node != nullptr; node = node->next)
+                static_cast<SurfaceVertex*>(node->data)->vertex = unreadable.vertex();
+        if (bent)
+            expected.insert(expected.begin(), surface);
+    }
+
+    plugin.select_non_planar();
+    EXPECT_EQ(plugin.host.selection.surfaces, expected);
+}
+
+// Objects holding 0 to 40, 100 and 250 surfaces of every kind: faces flat and
+// bent of 3 to 300 corners, lines, and surfaces of fewer than three vertices, in objects
 // nested and side by side. However the walk reads ahead, the host sees what a
 // plain walk would make it see: each object's surface list asked for before
 // its surfaces, each surface of three or more vertices queried for its type
@@ -312,7 +383,12 @@ TEST(SelectCommand, CallsTheHostAsAPlainWalkWouldForSurfacesOfEveryKind)
     std::mt19937 random(11);
     std::vector<Object*> objects = {scene.world()};
     std::set<Surface*> bent;
-    for (int surfaces = 0; surfaces <= 40; ++surfaces) {
+    std::vector<int> object_sizes;
+    for (int surfaces = 0; surfaces <= 40; ++surfaces)
+        object_sizes.push_back(surfaces);
+    object_sizes.push_back(100);
+    object_sizes.push_back(250);
+    for (int surfaces : object_sizes) {
         Object* parent = objects[random() % objects.size()];
         Object* object = scene.add_object(parent, "o" + std::to_string(surfaces));
         objects.push_back(object);

@@ -38,8 +38,10 @@ const double planar_tolerance = 0.00001;
 const unsigned int exact_arithmetic_csr = 0x1f80;
 
 // How many of an object's next surfaces the walk follows at once ahead of the
-// planarity test (see "Surfaces in flight" below).
-enum { surfaces_in_flight = 8 };
+// planarity test, and how many it holds between taking them from the list and
+// testing them (see "Surfaces in flight" below). The queue's size is a power
+// of two.
+enum { corner_cursors = 12, surface_queue_size = 32 };
 
 const char refusal_message[] = "plugin_select_non_planar: this plugins requires Orrim 4\n";
 const char command_name[] = "plugin_select_non_planar";
@@ -200,119 +202,166 @@ static Object* next_object(CursorStack* stack)
 // corner record and vertex is a cache miss, and each surface's corners form a
 // chain that can only be followed one node at a time. Followed one surface
 // after another, those misses would be waited for one by one. So the walk
-// keeps the next few surfaces of the object in flight, each in a lane with a
+// keeps several of the object's next surfaces in flight, each followed by a
 // cursor into its corner list: every round moves each cursor on by one node,
 // asking for the next node, the corner record and the vertex before they are
-// read, so that the misses of several chains overlap. The planarity test then
-// takes the surfaces strictly in list order, each once its whole corner list
-// has been asked for.
+// read, so that the misses of several chains overlap. A cursor that reaches
+// the end of its list takes the next surface at once, whatever the cursors
+// beside it still have to go. The surfaces wait in a queue in list order, and
+// the planarity test takes them strictly in that order, each once its whole
+// corner list has been asked for.
 //
-// What it costs: a few pointer reads per corner and a small ring on the
-// stack, no allocation. What it reads ahead is only the surface records,
-// list nodes and corner records (a surface of fewer than three vertices not
-// even those, as the test leaves it); vertices are only asked for, which is a
-// hint and never a read. It calls nothing in the host: the type query stays in
-// the test, right before each surface's measurement.
+// The surface list is one more chain, and the one that no overlap can
+// shorten. Each round starts by taking one surface from it, so that the
+// list's next node is on its way while the rest of the round runs, and a
+// round lasts about as long as one miss: the list is read as fast as its own
+// chain allows whenever the cursors keep up, one corner a round each.
+//
+// What it costs: a few pointer reads per corner and a queue and cursors on
+// the stack, no allocation. What it reads ahead is only surface records, list
+// nodes and corner records (of a surface of fewer than three vertices not even
+// the corners, as the test leaves them); vertices are only asked for, which is
+// a hint and never a read. It calls nothing in the host: the type query stays
+// in the test, right before each surface's measurement.
 
-// A lane's cursor past the end of its corner list stands on this node, which
-// leads only to itself, so that every round does the same steps for every
-// lane without a test. Constant: the walk never writes it.
+// A cursor past the end of its corner list stands on this node, which leads
+// only to itself, so that every round does the same steps for every cursor.
+// Constant: the walk never writes it.
 const Vertex no_vertex = {0, 0, 0};
 const SurfaceVertex no_corner_record = {const_cast<Vertex*>(&no_vertex)};
 const List no_corner = {const_cast<SurfaceVertex*>(&no_corner_record), const_cast<List*>(&no_corner)};
 
 typedef struct {
     Surface* surface;
-    const List* corner;                 // next corner node to read
-    const SurfaceVertex* corner_record; // asked for last round, its vertex not yet
-} SurfaceLane;
+    int corners_asked;  // its whole corner list has been asked for
+} QueuedSurface;
 
 typedef struct {
-    SurfaceLane lanes[surfaces_in_flight];  // a ring, the oldest surface at first
-    unsigned first;
-    unsigned count;
-    Surface* incoming;         // taken from the list, its record asked for
-    const List* next_surface;  // the node after it
+    const List* corner;                  // next corner node to read
+    const SurfaceVertex* corner_record;  // asked for last round, its vertex not yet
+    unsigned queued;                     // which queued surface it follows
+    int busy;
+} CornerCursor;
+
+// Surfaces are numbered in list order as they are taken; the queue holds
+// those from `tested` to `taken`, and those before `started` have had a
+// cursor (or needed none). The numbers may wrap: only differences count.
+typedef struct {
+    QueuedSurface queue[surface_queue_size];
+    unsigned tested;
+    unsigned started;
+    unsigned taken;
+    unsigned taken_before_round;
+    CornerCursor cursors[corner_cursors];
+    const List* next_surface;  // the list's next node, asked for
 } SurfacePipeline;
 
-static SurfaceLane* lane_at(SurfacePipeline* pipeline, unsigned position)
+static QueuedSurface* queued_surface(SurfacePipeline* pipeline, unsigned number)
 {
-    return &pipeline->lanes[(pipeline->first + position) % surfaces_in_flight];
+    return &pipeline->queue[number % surface_queue_size];
 }
 
-// Takes the next surface from the object's list, asking for its record and
-// for the list's next node: both are read only at the next take.
-static void take_next_surface(SurfacePipeline* pipeline)
+// Takes the next surface from the object's list into the queue, asking for
+// its record and for the list's next node, which the next round reads.
+static void take_surface(SurfacePipeline* pipeline)
 {
+    if (pipeline->next_surface == nullptr || pipeline->taken - pipeline->tested == surface_queue_size)
+        return;
     const List* node = pipeline->next_surface;
-    pipeline->incoming = node != nullptr ? static_cast<Surface*>(node->data) : nullptr;
-    pipeline->next_surface = node != nullptr ? node->next : nullptr;
-    __builtin_prefetch(pipeline->incoming);
+    QueuedSurface* entry = queued_surface(pipeline, pipeline->taken++);
+    entry->surface = static_cast<Surface*>(node->data);
+    entry->corners_asked = 0;
+    pipeline->next_surface = node->next;
+    __builtin_prefetch(entry->surface);
     __builtin_prefetch(pipeline->next_surface);
 }
 
-// Fills the free lanes. A surface of fewer than three vertices starts at the
-// end of its corners, which the test leaves unread too.
-static void fill_lanes(SurfacePipeline* pipeline)
+// Gives an idle cursor the oldest queued surface that has not had one, of
+// those taken before this round, whose records have had a round to arrive. A
+// surface of fewer than three vertices needs none: the test reads no corner
+// of it.
+static void start_next_surface(SurfacePipeline* pipeline, CornerCursor* cursor)
 {
-    while (pipeline->count < surfaces_in_flight && pipeline->incoming != nullptr) {
-        SurfaceLane* lane = lane_at(pipeline, pipeline->count++);
-        Surface* surface = pipeline->incoming;
-        lane->surface = surface;
-        lane->corner = surface->vertex_count >= 3 && surface->vertices != nullptr ? surface->vertices : &no_corner;
-        lane->corner_record = &no_corner_record;
-        __builtin_prefetch(lane->corner);
-        take_next_surface(pipeline);
+    while (pipeline->started != pipeline->taken_before_round) {
+        const unsigned number = pipeline->started++;
+        QueuedSurface* entry = queued_surface(pipeline, number);
+        const Surface* surface = entry->surface;
+        if (surface->vertex_count >= 3 && surface->vertices != nullptr) {
+            cursor->corner = surface->vertices;
+            cursor->corner_record = &no_corner_record;
+            cursor->queued = number;
+            cursor->busy = 1;
+            __builtin_prefetch(cursor->corner);
+            return;
+        }
+        entry->corners_asked = 1;
     }
 }
 
-// One round: every lane asks for the vertex of the corner record it read
-// last round, then reads its corner node and asks for the next node and
-// that node's record.
-static void advance_lanes(SurfacePipeline* pipeline)
+// One step of one cursor: it asks for the vertex of the corner record it read
+// last round, then reads its corner node and asks for the next node and that
+// node's record. Once all are asked for, it moves on to the next surface.
+static void advance_cursor(SurfacePipeline* pipeline, CornerCursor* cursor)
 {
-    for (unsigned position = 0; position < pipeline->count; ++position) {
-        SurfaceLane* lane = lane_at(pipeline, position);
-        __builtin_prefetch(lane->corner_record->vertex);
-        lane->corner_record = static_cast<const SurfaceVertex*>(lane->corner->data);
-        __builtin_prefetch(lane->corner_record);
-        const List* next = lane->corner->next;
-        lane->corner = next != nullptr ? next : &no_corner;
-        __builtin_prefetch(lane->corner);
+    __builtin_prefetch(cursor->corner_record->vertex);
+    cursor->corner_record = static_cast<const SurfaceVertex*>(cursor->corner->data);
+    __builtin_prefetch(cursor->corner_record);
+    const List* next = cursor->corner->next;
+    cursor->corner = next != nullptr ? next : &no_corner;
+    __builtin_prefetch(cursor->corner);
+    if (cursor->corner == &no_corner && cursor->corner_record == &no_corner_record) {
+        queued_surface(pipeline, cursor->queued)->corners_asked = 1;
+        cursor->busy = 0;
+        start_next_surface(pipeline, cursor);
     }
 }
 
-static int lane_is_ready(const SurfaceLane* lane)
+static void advance_cursors(SurfacePipeline* pipeline)
 {
-    return lane->corner == &no_corner && lane->corner_record == &no_corner_record;
+    for (unsigned i = 0; i < corner_cursors; ++i) {
+        CornerCursor* cursor = &pipeline->cursors[i];
+        if (cursor->busy)
+            advance_cursor(pipeline, cursor);
+        else
+            start_next_surface(pipeline, cursor);
+    }
 }
 
-// Tests the oldest surfaces whose corners have all been asked for, in list
-// order, and frees their lanes.
+// Tests the oldest queued surfaces whose corners have all been asked for, in
+// list order.
 static void test_ready_surfaces(SurfacePipeline* pipeline, List** found)
 {
-    while (pipeline->count > 0 && lane_is_ready(lane_at(pipeline, 0))) {
-        Surface* surface = lane_at(pipeline, 0)->surface;
-        pipeline->first = (pipeline->first + 1) % surfaces_in_flight;
-        pipeline->count--;
-        if (surface_is_planar(surface) == 0)
-            list_add_item_head(found, surface);
+    while (pipeline->tested != pipeline->started) {
+        const QueuedSurface* entry = queued_surface(pipeline, pipeline->tested);
+        if (!entry->corners_asked)
+            return;
+        pipeline->tested++;
+        if (surface_is_planar(entry->surface) == 0)
+            list_add_item_head(found, entry->surface);
     }
+}
+
+// One round: the surface list moves on first; the test takes the surfaces
+// whose corners were all asked for in an earlier round, which have had the
+// round's wait for the list to arrive; then every cursor moves on.
+static void run_round(SurfacePipeline* pipeline, List** found)
+{
+    pipeline->taken_before_round = pipeline->taken;
+    take_surface(pipeline);
+    test_ready_surfaces(pipeline, found);
+    advance_cursors(pipeline);
 }
 
 static void collect_own_surfaces(Object* object, List** found)
 {
     SurfacePipeline pipeline;
-    pipeline.first = 0;
-    pipeline.count = 0;
+    pipeline.tested = pipeline.started = pipeline.taken = pipeline.taken_before_round = 0;
+    for (unsigned i = 0; i < corner_cursors; ++i)
+        pipeline.cursors[i].busy = 0;
     pipeline.next_surface = orrim_object_get_surfacelist(object);
-    take_next_surface(&pipeline);
-    fill_lanes(&pipeline);
-    while (pipeline.count > 0) {
-        advance_lanes(&pipeline);
-        test_ready_surfaces(&pipeline, found);
-        fill_lanes(&pipeline);
-    }
+    __builtin_prefetch(pipeline.next_surface);
+    while (pipeline.next_surface != nullptr || pipeline.tested != pipeline.taken)
+        run_round(&pipeline, found);
 }
 
 // Prepends every non-planar surface of the subtree to *found. Returns 0 when
