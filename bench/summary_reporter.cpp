@@ -1,7 +1,5 @@
 #include "summary_reporter.h"
 
-#include <algorithm>
-
 namespace bench {
 
 namespace {
@@ -30,7 +28,8 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs)
             continue;
         if (scenes_.count(scene) == 0)
             scene_order_.push_back(scene);
-        Timing& timing = scenes_[scene];
+        SceneTiming& timing = scenes_[scene];
+        timing.scene = scene;
         const double ns = run.real_accumulated_time / double(run.iterations) * 1e9;
         (kind == "walk" ? timing.walk_ns : kind == "chain" ? timing.chain_ns : timing.command_ns) = ns;
         timing.vertices = counter(run, "vertices");
@@ -40,18 +39,10 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs)
 
 void SummaryReporter::print_summary(std::FILE* out) const
 {
-    std::fprintf(out, "\n%-36s %10s %10s %11s %11s %7s %11s %11s %7s\n", "scene", "vertices", "faces", "walk ns/v",
-                 "command ns/v", "ratio", "command ns/f", "chain ns/f", "floor");
-    for (const std::string& scene : scene_order_) {
-        const Timing& timing = scenes_.at(scene);
-        if (timing.walk_ns == 0 || timing.command_ns == 0 || timing.vertices == 0)
-            continue;
-        const double faces = std::max(1.0, timing.faces);
-        std::fprintf(out, "%-36s %10.0f %10.0f %11.2f %11.2f %7.2f %11.2f %11.2f %7.2f\n", scene.c_str(),
-                     timing.vertices, timing.faces, timing.walk_ns / timing.vertices,
-                     timing.command_ns / timing.vertices, timing.command_ns / timing.walk_ns,
-                     timing.command_ns / faces, timing.chain_ns / faces, timing.chain_ns / timing.walk_ns);
-    }
+    std::vector<SceneTiming> timings;
+    for (const std::string& scene : scene_order_)
+        timings.push_back(scenes_.at(scene));
+    print_summary_table(out, timings);
 }
 
 }  // namespace bench

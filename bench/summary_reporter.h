@@ -3,6 +3,8 @@
 // chain no walk can overlap) beside both.
 #pragma once
 
+#include "summary_table.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,15 +20,8 @@ public:
     void print_summary(std::FILE* out) const;
 
 private:
-    struct Timing {
-        double walk_ns = 0;     // per run of the whole scene
-        double command_ns = 0;
-        double chain_ns = 0;
-        double vertices = 0;
-        double faces = 0;
-    };
     std::vector<std::string> scene_order_;
-    std::map<std::string, Timing> scenes_;
+    std::map<std::string, SceneTiming> scenes_;
 };
 
 }  // namespace bench
