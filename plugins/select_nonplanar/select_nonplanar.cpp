@@ -240,7 +240,6 @@ typedef struct {
     const List* corner;                  // next corner node to read
     const SurfaceVertex* corner_record;  // asked for last round, its vertex not yet
     unsigned queued;                     // which queued surface it follows
-    int busy;
 } CornerCursor;
 
 // Surfaces are numbered in list order as they are taken; the queue holds
@@ -252,7 +251,8 @@ typedef struct {
     unsigned started;
     unsigned taken;
     unsigned taken_before_round;
-    CornerCursor cursors[corner_cursors];
+    CornerCursor cursors[corner_cursors];  // the busy ones first
+    unsigned busy_cursors;
     const List* next_surface;  // the list's next node, asked for
 } SurfacePipeline;
 
@@ -276,11 +276,11 @@ static void take_surface(SurfacePipeline* pipeline)
     __builtin_prefetch(pipeline->next_surface);
 }
 
-// Gives an idle cursor the oldest queued surface that has not had one, of
-// those taken before this round, whose records have had a round to arrive. A
+// Gives a cursor the oldest queued surface that has not had one, of those
+// taken before this round, whose records have had a round to arrive. A
 // surface of fewer than three vertices needs none: the test reads no corner
-// of it.
-static void start_next_surface(SurfacePipeline* pipeline, CornerCursor* cursor)
+// of it. Returns 0 when no surface is left to start.
+static int start_next_surface(SurfacePipeline* pipeline, CornerCursor* cursor)
 {
     while (pipeline->started != pipeline->taken_before_round) {
         const unsigned number = pipeline->started++;
@@ -290,18 +290,18 @@ static void start_next_surface(SurfacePipeline* pipeline, CornerCursor* cursor)
             cursor->corner = surface->vertices;
             cursor->corner_record = &no_corner_record;
             cursor->queued = number;
-            cursor->busy = 1;
             __builtin_prefetch(cursor->corner);
-            return;
+            return 1;
         }
         entry->corners_asked = 1;
     }
+    return 0;
 }
 
 // One step of one cursor: it asks for the vertex of the corner record it read
 // last round, then reads its corner node and asks for the next node and that
-// node's record. Once all are asked for, it moves on to the next surface.
-static void advance_cursor(SurfacePipeline* pipeline, CornerCursor* cursor)
+// node's record. Returns 0 once all of its surface's corners are asked for.
+static int advance_cursor(CornerCursor* cursor)
 {
     __builtin_prefetch(cursor->corner_record->vertex);
     cursor->corner_record = static_cast<const SurfaceVertex*>(cursor->corner->data);
@@ -309,22 +309,31 @@ static void advance_cursor(SurfacePipeline* pipeline, CornerCursor* cursor)
     const List* next = cursor->corner->next;
     cursor->corner = next != nullptr ? next : &no_corner;
     __builtin_prefetch(cursor->corner);
-    if (cursor->corner == &no_corner && cursor->corner_record == &no_corner_record) {
-        queued_surface(pipeline, cursor->queued)->corners_asked = 1;
-        cursor->busy = 0;
-        start_next_surface(pipeline, cursor);
-    }
+    return cursor->corner != &no_corner || cursor->corner_record != &no_corner_record;
 }
 
+// Moves every busy cursor on. One that is done marks its surface and takes the
+// next; with none left, the last busy cursor takes its place, so that the busy
+// ones stay at the front and a round spends nothing on idle ones. Idle cursors
+// then start what has been taken since.
 static void advance_cursors(SurfacePipeline* pipeline)
 {
-    for (unsigned i = 0; i < corner_cursors; ++i) {
+    unsigned i = 0;
+    while (i < pipeline->busy_cursors) {
         CornerCursor* cursor = &pipeline->cursors[i];
-        if (cursor->busy)
-            advance_cursor(pipeline, cursor);
+        if (advance_cursor(cursor)) {
+            ++i;
+            continue;
+        }
+        queued_surface(pipeline, cursor->queued)->corners_asked = 1;
+        if (start_next_surface(pipeline, cursor))
+            ++i;
         else
-            start_next_surface(pipeline, cursor);
+            *cursor = pipeline->cursors[--pipeline->busy_cursors];
     }
+    while (pipeline->busy_cursors < corner_cursors &&
+           start_next_surface(pipeline, &pipeline->cursors[pipeline->busy_cursors]))
+        pipeline->busy_cursors++;
 }
 
 // Tests the oldest queued surfaces whose corners have all been asked for, in
@@ -356,8 +365,7 @@ static void collect_own_surfaces(Object* object, List** found)
 {
     SurfacePipeline pipeline;
     pipeline.tested = pipeline.started = pipeline.taken = pipeline.taken_before_round = 0;
-    for (unsigned i = 0; i < corner_cursors; ++i)
-        pipeline.cursors[i].busy = 0;
+    pipeline.busy_cursors = 0;
     pipeline.next_surface = orrim_object_get_surfacelist(object);
     __builtin_prefetch(pipeline.next_surface);
     while (pipeline.next_surface != nullptr || pipeline.tested != pipeline.taken)
