@@ -225,8 +225,8 @@ static Object* next_object(CursorStack* stack)
 // in the test, right before each surface's measurement.
 
 // A cursor past the end of its corner list stands on this node, which leads
-// only to itself, so that every round does the same steps for every cursor.
-// Constant: the walk never writes it.
+// only to itself, so that its last step is the same as every other and needs
+// no test of its own. Constant: the walk never writes it.
 const Vertex no_vertex = {0, 0, 0};
 const SurfaceVertex no_corner_record = {const_cast<Vertex*>(&no_vertex)};
 const List no_corner = {const_cast<SurfaceVertex*>(&no_corner_record), const_cast<List*>(&no_corner)};
