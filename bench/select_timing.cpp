@@ -81,8 +81,8 @@ bool read_largest(int argc, char** argv, long& largest)
     for (int i = 1; i < argc; ++i) {
         char* end = nullptr;
         if (std::strncmp(argv[i], option, sizeof option - 1) != 0 ||
-            (largest = std::strtol(argv[i] + sizeof option - 1, &end, 10)) < 1000 || *end != '\0') {
-            std::fprintf(stderr, "usage: %s [--largest=VERTICES]   (at least 1000)\n", argv[0]);
+            (largest = std::strtol(argv[i] + sizeof option - 1, &end, 10)) < 10000 || *end != '\0') {
+            std::fprintf(stderr, "usage: %s [--largest=VERTICES]   (at least 10000)\n", argv[0]);
             return false;
         }
     }
