@@ -5,6 +5,7 @@
 #include "bare_walks.h"
 #include "bench_host.h"
 #include "bench_scenes.h"
+#include "memory_probe.h"
 #include "module_loader.h"
 #include "obj_reader.h"
 #include "summary_reporter.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     current_host.reset();
     reporter.print_summary(stdout);
+    bench::print_memory_probe(stdout, bench::memory_probe_bytes);
     benchmark::Shutdown();
     return 0;
 }

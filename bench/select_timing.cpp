@@ -10,6 +10,7 @@
 #include "bare_walks.h"
 #include "bench_host.h"
 #include "bench_scenes.h"
+#include "memory_probe.h"
 #include "module_loader.h"
 #include "summary_table.h"
 
@@ -105,5 +106,6 @@ int main(int argc, char** argv)
                     return 1;
             }
     bench::print_summary_table(stdout, timings);
+    bench::print_memory_probe(stdout, bench::memory_probe_bytes);
     return 0;
 }
