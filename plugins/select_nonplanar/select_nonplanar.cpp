@@ -300,7 +300,8 @@ static int start_next_surface(SurfacePipeline* pipeline, CornerCursor* cursor)
 
 // One step of one cursor: it asks for the vertex of the corner record it read
 // last round, then reads its corner node and asks for the next node and that
-// node's record. Returns 0 once all of its surface's corners are asked for.
+// node's record. Returns 0 once all of its surface's corners are asked for:
+// the step that asked for the last vertex is the one that read the end node.
 static int advance_cursor(CornerCursor* cursor)
 {
     __builtin_prefetch(cursor->corner_record->vertex);
@@ -309,7 +310,7 @@ static int advance_cursor(CornerCursor* cursor)
     const List* next = cursor->corner->next;
     cursor->corner = next != nullptr ? next : &no_corner;
     __builtin_prefetch(cursor->corner);
-    return cursor->corner != &no_corner || cursor->corner_record != &no_corner_record;
+    return cursor->corner_record != &no_corner_record;
 }
 
 // Moves every busy cursor on. One that is done marks its surface and takes the
