@@ -319,22 +319,23 @@ static int advance_cursor(CornerCursor* cursor)
 // then start what has been taken since.
 static void advance_cursors(SurfacePipeline* pipeline)
 {
-    unsigned i = 0;
-    while (i < pipeline->busy_cursors) {
-        CornerCursor* cursor = &pipeline->cursors[i];
+    CornerCursor* cursor = pipeline->cursors;
+    CornerCursor* busy_end = cursor + pipeline->busy_cursors;
+    while (cursor != busy_end) {
         if (advance_cursor(cursor)) {
-            ++i;
+            ++cursor;
             continue;
         }
         queued_surface(pipeline, cursor->queued)->corners_asked = 1;
         if (start_next_surface(pipeline, cursor))
-            ++i;
+            ++cursor;
         else
-            *cursor = pipeline->cursors[--pipeline->busy_cursors];
+            *cursor = *--busy_end;
     }
-    while (pipeline->busy_cursors < corner_cursors &&
-           start_next_surface(pipeline, &pipeline->cursors[pipeline->busy_cursors]))
-        pipeline->busy_cursors++;
+    CornerCursor* const cursors_end = pipeline->cursors + corner_cursors;
+    while (busy_end != cursors_end && start_next_surface(pipeline, busy_end))
+        ++busy_end;
+    pipeline->busy_cursors = unsigned(busy_end - pipeline->cursors);
 }
 
 // Tests the oldest queued surfaces whose corners have all been asked for, in
