@@ -8,10 +8,15 @@
 #include <new>
 #include <numeric>
 #include <random>
+#include <vector>
 
 namespace bench {
 
 namespace {
+
+// About the size of the largest scattered scene's records, so that the probe
+// misses the caches as often as that scene's walk.
+const size_t probe_bytes = size_t(512) << 20;
 
 struct alignas(64) Line {
     const Line* next;
@@ -31,8 +36,12 @@ double ns_per_miss(const Line* start[], int chains, long rounds)
     return ns / double(rounds * chains);
 }
 
-}  // namespace
+struct MissTime {
+    int chains;
+    double ns_per_miss;
+};
 
+// Empty when the memory cannot be had.
 std::vector<MissTime> probe_memory(size_t bytes)
 {
     const size_t count = bytes / sizeof(Line);
@@ -59,8 +68,11 @@ std::vector<MissTime> probe_memory(size_t bytes)
     return times;
 }
 
-void print_memory_probe(std::FILE* out, size_t bytes)
+}  // namespace
+
+void print_memory_probe(std::FILE* out)
 {
+    const size_t bytes = probe_bytes;
     const std::vector<MissTime> times = probe_memory(bytes);
     if (times.empty()) {
         std::fprintf(out, "\nmemory: %zu MB could not be had for the probe\n", bytes >> 20);

@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     current_host.reset();
     reporter.print_summary(stdout);
-    bench::print_memory_probe(stdout, bench::memory_probe_bytes);
+    bench::print_memory_probe(stdout);
     benchmark::Shutdown();
     return 0;
 }

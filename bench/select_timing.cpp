@@ -106,6 +106,6 @@ int main(int argc, char** argv)
                     return 1;
             }
     bench::print_summary_table(stdout, timings);
-    bench::print_memory_probe(stdout, bench::memory_probe_bytes);
+    bench::print_memory_probe(stdout);
     return 0;
 }
