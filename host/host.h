@@ -19,6 +19,9 @@ struct Host {
     Scene scene;
     SelectMode select_mode = SelectMode::surface;
     Selection selection;
+    // The surfaces the last call of orrim_selection_select_by_surfaces was
+    // given, in list order, whatever the select mode: what a command found.
+    std::vector<Surface*> found;
     std::vector<UndoStep> undo_history;
     std::vector<std::string> messages;
     int redraw_count = 0;

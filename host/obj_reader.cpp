@@ -1,10 +1,13 @@
 #include "obj_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
-#include <fstream>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -128,6 +131,11 @@ const ElementKind element_kinds[] = {
     {"p", point_surface_type, 1, "a point element"},
 };
 
+// How often, in statements, a long read tells its progress, and the share of
+// the work that parsing the text is taken to be; building the scene is the rest.
+constexpr long progress_interval = 65536;
+constexpr double parsing_share = 0.8;
+
 class ObjParser {
 public:
     // Room for what a text of this many lines and bytes can hold at most:
@@ -191,18 +199,20 @@ public:
 
     // One object per group that holds something, in the order the groups
     // are first used; the same name again continues the same object.
-    void add_to_scene(Scene& scene) const
+    void add_to_scene(Scene& scene, const ReadProgress& progress) const
     {
         std::vector<Object*> objects(group_names_.size(), nullptr);
         std::vector<Vertex> corners;
         for (const PendingElement& element : elements_) {
+            if (progress && (&element - elements_.data()) % progress_interval == 0)
+                progress(parsing_share + (1 - parsing_share) * double(&element - elements_.data()) / elements_.size());
             Object*& owner = objects[size_t(element.group)];
             if (owner == nullptr)
                 owner = scene.add_object(scene.world(), group_names_[size_t(element.group)]);
             corners.clear();
             for (size_t i = 0; i < element.corner_count; ++i)
                 corners.push_back(vertices_[size_t(corners_[element.first_corner + i])]);
-            scene.add_surface(owner, element.type, corners);
+            host_surface(scene.add_surface(owner, element.type, corners))->source_line = element.line;
         }
     }
 
@@ -237,7 +247,8 @@ private:
     }
 
     // "v", "v/vt", "v//vn" or "v/vt/vn": only the position matters, but the
-    // others must be indices too.
+    // others must be indices too. "v/", which some exporters write, is the
+    // bare position.
     std::string corner(std::string_view field, long& index)
     {
         const size_t first_slash = field.find('/');
@@ -251,7 +262,7 @@ private:
         const std::string_view normal =
             second_slash == std::string_view::npos ? std::string_view() : rest.substr(second_slash + 1);
         long ignored = 0;
-        const bool texture_ok = texture.empty() ? second_slash != std::string_view::npos : parse_index(texture, ignored);
+        const bool texture_ok = texture.empty() || parse_index(texture, ignored);
         const bool normal_ok = second_slash == std::string_view::npos || parse_index(normal, ignored);
         if (!texture_ok || !normal_ok)
             return quoted(field) + " is not a vertex index (v, v/vt, v//vn or v/vt/vn)";
@@ -326,7 +337,7 @@ std::string not_text(std::string_view text)
 }  // namespace
 
 bool read_obj_text(std::string_view text, const std::string& file_name, Scene& scene, std::string& error,
-                   std::string& warning)
+                   std::string& warning, const ReadProgress& progress)
 {
     if (std::string problem = not_text(text); !problem.empty()) {
         error = file_name + ": " + problem;
@@ -341,7 +352,10 @@ bool read_obj_text(std::string_view text, const std::string& file_name, Scene& s
     std::string continued;  // a statement that a backslash carries on over lines
     int statement_line = 0;
     int number = 0;
+    const double total_bytes = double(text.size());
     while (!text.empty()) {
+        if (progress && number % progress_interval == 0)
+            progress(parsing_share * (1 - double(text.size()) / total_bytes));
         ++number;
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -373,7 +387,7 @@ bool read_obj_text(std::string_view text, const std::string& file_name, Scene& s
         error = file_name + ":" + std::to_string(line) + ": " + problem;
         return false;
     }
-    parser.add_to_scene(scene);
+    parser.add_to_scene(scene, progress);
     const std::string skipped = parser.skipped_summary();
     warning = skipped.empty() ? "" : file_name + ": skipped what carries no polygon: " + skipped;
     return true;
@@ -386,23 +400,46 @@ bool read_obj(std::istream& in, const std::string& file_name, Scene& scene, std:
     return read_obj_text(text, file_name, scene, error, warning);
 }
 
-bool read_obj_file(const std::string& path, Scene& scene, std::string& error, std::string& warning)
+namespace {
+
+std::string cannot_read(const std::string& path, int error_number)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the scene file " + path;
+    return "cannot read the scene file " + path + ": " + std::strerror(error_number);
+}
+
+}  // namespace
+
+bool read_obj_file(const std::string& path, Scene& scene, std::string& error, std::string& warning,
+                   const ReadProgress& progress)
+{
+    std::error_code status;
+    if (std::filesystem::is_directory(path, status)) {
+        error = cannot_read(path, EISDIR);
         return false;
     }
-    in.seekg(0, std::ios::end);
-    const size_t size = size_t(in.tellg());
-    in.seekg(0, std::ios::beg);
-    const std::unique_ptr<char[]> text(new char[size]);
-    advise_huge_pages(text.get(), size);
-    if (!in.read(text.get(), std::streamsize(size))) {
-        error = "cannot read the scene file " + path;
+    errno = 0;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        error = cannot_read(path, errno);
         return false;
     }
-    return read_obj_text(std::string_view(text.get(), size), path, scene, error, warning);
+    // The size, where the file has one, so that the text is read in place.
+    std::string text;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(file.get());
+        if (size > 0)
+            text.reserve(size_t(size));
+        std::rewind(file.get());
+    }
+    advise_huge_pages(text.data(), text.capacity());
+    char buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        text.append(buffer, got);
+    if (std::ferror(file.get())) {
+        error = cannot_read(path, errno != 0 ? errno : EIO);
+        return false;
+    }
+    return read_obj_text(text, path, scene, error, warning, progress);
 }
 
 }  // namespace stand_in

@@ -7,18 +7,25 @@
 
 #include "scene.h"
 
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
 
 namespace stand_in {
 
-// On a malformed statement returns false with an error that names its line,
-// and leaves the scene as it was given. What was skipped, if anything, goes to
-// warning as one line.
+// Told from time to time how much of the reading is done, from 0 to 1.
+using ReadProgress = std::function<void(double fraction)>;
+
+// Each surface read keeps the line of its statement (the first line of a
+// continued one) as its source_line. On a malformed statement returns false
+// with an error that names its line, and leaves the scene as it was given.
+// What was skipped, if anything, goes to warning as one line.
 bool read_obj_text(std::string_view text, const std::string& file_name, Scene& scene, std::string& error,
-                   std::string& warning);
+                   std::string& warning, const ReadProgress& progress = {});
 bool read_obj(std::istream& in, const std::string& file_name, Scene& scene, std::string& error);
-bool read_obj_file(const std::string& path, Scene& scene, std::string& error, std::string& warning);
+// A file that cannot be read gives an error with the system's reason.
+bool read_obj_file(const std::string& path, Scene& scene, std::string& error, std::string& warning,
+                   const ReadProgress& progress = {});
 
 }  // namespace stand_in

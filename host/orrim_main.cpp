@@ -1,15 +1,22 @@
-// orrim: the stand-in host as a program. It loads the plug-in, builds a scene,
-// chooses "Select non-planar surfaces" from the Tools menu and prints what
-// the host shows and the selection it ends with.
+// orrim: the stand-in host as a program. It loads the plug-in and, for each
+// scene in turn, reads it, chooses "Select non-planar surfaces" from the
+// Tools menu, prints what the host shows and the selection it ends with,
+// and frees it; then writes the report and the view it was asked for.
 #include "builtin_scene.h"
 #include "host.h"
 #include "module_loader.h"
 #include "obj_reader.h"
+#include "output_file.h"
+#include "progress_line.h"
+#include "scene_report.h"
 #include "svg_view.h"
+#include "text_report.h"
+#include "untrusted_text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -23,22 +30,34 @@ using namespace stand_in;
 namespace {
 
 const char usage[] =
-    "usage: orrim [options] [scene.obj]\n"
+    "usage: orrim [options] [scene.obj ...]\n"
+    "Loads the plug-in, runs \"Select non-planar surfaces\" on each scene in turn (the\n"
+    "built-in scene when none is given) and prints what it found.\n"
     "  --mode surface|vertex|object  the select mode (default surface)\n"
+    "  --report FILE.json            write a JSON Lines report, one line per scene\n"
+    "  --check                       exit with 1 when a scene has a non-planar surface\n"
+    "  --svg FILE                    draw the view of one scene to FILE as SVG\n"
     "  --host-version V              the version the host reports (default 4.0)\n"
     "  --module FILE                 the plug-in module (default: the one beside orrim)\n"
     "  --command STRING              run this command string instead of choosing the menu item\n"
     "  --undo                        undo once afterwards and show the selection again\n"
-    "  --svg FILE                    draw the view to FILE as SVG\n";
+    "Exit status: 0 when the command ran (with --check: and found nothing), 1 with\n"
+    "--check when something was found, 2 for a usage error, a scene file that\n"
+    "cannot be read, an output that cannot be written or a module that does not start.\n";
+
+// The exit statuses.
+constexpr int ran = 0, found_non_planar = 1, failed = 2;
 
 struct Options {
     std::string module;
-    std::string scene_file;
+    std::vector<std::string> scene_files;
     std::string command;
     std::string svg_file;
+    std::string report_file;
     SelectMode mode = SelectMode::surface;
     double version = 4.0;
     bool undo = false;
+    bool check = false;
 };
 
 std::string directory_of_program()
@@ -65,7 +84,13 @@ bool parse_version(const std::string& text, double& version)
     return !text.empty() && *end == '\0';
 }
 
-// Returns 0 when the options are good, else the exit status.
+int usage_error(const std::string& problem)
+{
+    std::fprintf(stderr, "orrim: %s\n%s", printable(problem).c_str(), usage);
+    return failed;
+}
+
+// Returns 0 when the options are good, -1 after --help, else the exit status.
 int parse_options(int argc, char** argv, Options& options)
 {
     options.module = directory_of_program() + "select_nonplanar.p";
@@ -77,29 +102,31 @@ int parse_options(int argc, char** argv, Options& options)
             return -1;
         } else if (option == "--undo") {
             options.undo = true;
+        } else if (option == "--check") {
+            options.check = true;
         } else if (option == "--mode" && has_value) {
-            if (!parse_select_mode(argv[++i], options.mode)) {
-                std::fprintf(stderr, "orrim: unknown select mode \"%s\"\n%s", argv[i], usage);
-                return 2;
-            }
+            if (!parse_select_mode(argv[++i], options.mode))
+                return usage_error("unknown select mode \"" + std::string(argv[i]) + "\"");
         } else if (option == "--host-version" && has_value) {
-            if (!parse_version(argv[++i], options.version)) {
-                std::fprintf(stderr, "orrim: \"%s\" is not a version number\n%s", argv[i], usage);
-                return 2;
-            }
+            if (!parse_version(argv[++i], options.version))
+                return usage_error("\"" + std::string(argv[i]) + "\" is not a version number");
         } else if (option == "--module" && has_value) {
             options.module = argv[++i];
         } else if (option == "--command" && has_value) {
             options.command = argv[++i];
         } else if (option == "--svg" && has_value) {
             options.svg_file = argv[++i];
-        } else if (option.rfind("--", 0) != 0 && options.scene_file.empty()) {
-            options.scene_file = option;
+        } else if (option == "--report" && has_value) {
+            options.report_file = argv[++i];
+        } else if (option.rfind("--", 0) != 0) {
+            options.scene_files.push_back(option);
         } else {
-            std::fprintf(stderr, "orrim: unexpected argument \"%s\"\n%s", option.c_str(), usage);
-            return 2;
+            return usage_error("unexpected argument \"" + option + "\"");
         }
     }
+    if (!options.svg_file.empty() && options.scene_files.size() > 1)
+        return usage_error("--svg draws one scene, and " + std::to_string(options.scene_files.size()) +
+                           " scene files were given");
     return 0;
 }
 
@@ -107,23 +134,71 @@ void print_tools_menu(const Host& host)
 {
     std::printf("Tools menu:\n");
     for (const MenuItem& item : host.tools_menu)
-        std::printf("  %s  [%s]  %s\n", item.label.c_str(), item.command.c_str(), item.description.c_str());
+        std::printf("  %s  [%s]  %s\n", printable(item.label).c_str(), printable(item.command).c_str(),
+                    printable(item.description).c_str());
 }
 
-void print_selection(const Host& host, const char* heading)
-{
-    const std::vector<std::string> lines = describe(host.selection);
-    std::printf("%s (%s mode): %zu %s\n", heading, select_mode_name(host.select_mode), lines.size(),
-                host.select_mode == SelectMode::object ? "objects" : "surfaces");
-    for (const std::string& line : lines)
-        std::printf("  %s\n", line.c_str());
-}
-
-int fail(const std::string& error)
+// Errors may quote the scene file's name and its text: shown printable.
+void print_error(const std::string& error)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "orrim: %s\n", error.c_str());
-    return 1;
+    std::fprintf(stderr, "orrim: %s\n", printable(error).c_str());
+}
+
+// The host as a newly opened scene finds it: nothing selected, no history.
+void open_new_scene(Host& host)
+{
+    host.scene.clear();
+    host.selection = Selection{};
+    host.found.clear();
+    host.undo_history.clear();
+    host.messages.clear();
+    host.redraw_count = 0;
+}
+
+bool load_scene(Host& host, const std::string& scene_file, std::string& error)
+{
+    if (scene_file.empty()) {
+        build_builtin_scene(host.scene);
+        return true;
+    }
+    std::string warning;
+    ProgressLine progress("reading " + printable(scene_file));
+    if (!read_obj_file(scene_file, host.scene, error, warning, [&progress](double done) { progress.update(done); }))
+        return false;
+    if (!warning.empty())
+        print_error(warning);
+    return true;
+}
+
+// Loads the scene, runs the command on it and prints what it did; returns
+// the report, with the error if the scene could not be read or run.
+SceneReport run_on_scene(Host& host, const Options& options, const std::string& scene_file)
+{
+    open_new_scene(host);
+    SceneReport failure;
+    failure.scene_file = scene_file;
+    failure.mode = host.select_mode;
+    if (!load_scene(host, scene_file, failure.error)) {
+        print_error(failure.error);
+        return failure;
+    }
+    const Outcome outcome = options.command.empty() ? choose_menu_item(host, "Select non-planar surfaces")
+                                                    : run_command_string(host, options.command);
+    if (!outcome.ok) {
+        failure.error = outcome.error;
+        print_error(failure.error);
+        return failure;
+    }
+    SceneReport report = report_scene(host, scene_file);
+    print_scene_report(stdout, host, report);
+    if (options.undo) {
+        if (undo(host))
+            print_selection(stdout, host, "After undo, selection");
+        else
+            std::printf("Nothing to undo\n");
+    }
+    return report;
 }
 
 }  // namespace
@@ -132,42 +207,45 @@ int main(int argc, char** argv)
 {
     Options options;
     if (const int status = parse_options(argc, argv, options))
-        return status < 0 ? 0 : status;
+        return status < 0 ? ran : status;
 
     Host host;
     host.version = options.version;
     host.select_mode = options.mode;
-    std::string error, warning;
-    if (options.scene_file.empty())
-        build_builtin_scene(host.scene);
-    else if (!read_obj_file(options.scene_file, host.scene, error, warning))
-        return fail(error);
-    if (!warning.empty())
-        std::fprintf(stderr, "orrim: %s\n", warning.c_str());
-
+    std::string error;
     LoadedModule module;
-    if (!start_module(host, options.module, module, error))
-        return fail(error);
+    if (!start_module(host, options.module, module, error)) {
+        print_error(error);
+        return failed;
+    }
     print_tools_menu(host);
 
-    const Outcome outcome = options.command.empty() ? choose_menu_item(host, "Select non-planar surfaces")
-                                                    : run_command_string(host, options.command);
-    int status = 0;
-    if (!outcome.ok) {
-        status = fail(outcome.error);
-    } else {
-        for (const std::string& message : host.messages)
-            std::printf("Message: %s\n", message.c_str());
-        print_selection(host, "Selection");
-        if (options.undo) {
-            if (undo(host))
-                print_selection(host, "After undo, selection");
-            else
-                std::printf("Nothing to undo\n");
+    std::vector<std::string> scene_files = options.scene_files;
+    if (scene_files.empty())
+        scene_files.push_back("");
+    int status = ran;
+    std::string report_lines;
+    for (const std::string& scene_file : scene_files) {
+        const SceneReport report = run_on_scene(host, options, scene_file);
+        if (!report.error.empty())
+            status = failed;
+        else if (options.check && !report.found.empty() && status == ran)
+            status = found_non_planar;
+        report_lines += json_line(report) + "\n";
+        if (!options.svg_file.empty() && report.error.empty() &&
+            !write_whole_file(options.svg_file, view_svg(host, report), error)) {
+            print_error(error);
+            status = failed;
         }
-        if (!options.svg_file.empty() && !write_view_svg(host, options.svg_file, error))
-            status = fail(error);
+        if (scene_files.size() > 1)
+            print_summary_line(stdout, report);
     }
     stop_module(host, module);
+    host.scene.clear();
+
+    if (!options.report_file.empty() && !write_whole_file(options.report_file, report_lines, error)) {
+        print_error(error);
+        status = failed;
+    }
     return status;
 }

@@ -10,8 +10,18 @@ std::string describe(const Surface* surface)
 
 Scene::Scene()
 {
+    clear();
+}
+
+void Scene::clear()
+{
+    objects_.clear();
     objects_.emplace_back();
     objects_.back().name = "world";
+    Records<HostSurface>().swap(surfaces_);
+    Records<Vertex>().swap(vertices_);
+    Records<SurfaceVertex>().swap(surface_vertices_);
+    Records<List>().swap(nodes_);
 }
 
 List* Scene::new_node(void* data)

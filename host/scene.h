@@ -34,6 +34,7 @@ struct HostSurface {
     int type;
     Object* owner;
     int face_number;  // 1-based position in the owner's surface list
+    int source_line = 0;  // the line of the file statement it was read from; 0 when not read from a file
 };
 
 inline HostSurface* host_surface(Surface* surface)
@@ -56,6 +57,9 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     Object* world() { return &objects_.front(); }
+
+    // Frees every object but the world, every surface and every vertex.
+    void clear();
 
     Object* add_object(Object* parent, std::string name);
 

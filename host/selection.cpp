@@ -61,6 +61,9 @@ extern "C" void orrim_selection_select_by_surfaces(List* surfaces)
     check_host_state(host, "orrim_selection_select_by_surfaces");
     if (tracing(host))
         record_call(host, "orrim_selection_select_by_surfaces", {describe_surface_list(surfaces)});
+    host.found.clear();
+    for (const List* node = surfaces; node != nullptr; node = node->next)
+        host.found.push_back(static_cast<Surface*>(node->data));
     Selection& selection = host.selection;
     std::unordered_set<const void*> selected(selection.surfaces.begin(), selection.surfaces.end());
     selected.insert(selection.objects.begin(), selection.objects.end());

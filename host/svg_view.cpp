@@ -1,12 +1,14 @@
 #include "svg_view.h"
 
 #include "host.h"
+#include "scene_report.h"
+#include "untrusted_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
+#include <unordered_set>
 
 namespace stand_in {
 
@@ -17,74 +19,139 @@ struct Point {
 };
 
 // A cabinet projection: x to the right, y up, z receding up and to the right.
+constexpr double cos30 = 0.8660254037844386, sin30 = 0.5, receding = 0.5;
+
 Point project(const Vertex& v)
 {
-    const double depth = 0.5, cos30 = 0.8660254037844386, sin30 = 0.5;
-    return {v.x + depth * cos30 * v.z, -(v.y + depth * sin30 * v.z)};
+    return {v.x + receding * cos30 * v.z, -(v.y + receding * sin30 * v.z)};
 }
 
-bool is_selected(const Host& host, Surface* surface)
+// Distance along the direction of view: points on one line of sight project
+// to the same point, and the larger this, the farther away.
+double depth(const Vertex& v)
 {
-    const Selection& selection = host.selection;
-    return std::find(selection.surfaces.begin(), selection.surfaces.end(), surface) != selection.surfaces.end() ||
-           std::find(selection.objects.begin(), selection.objects.end(), host_surface(surface)->owner) !=
-               selection.objects.end();
+    return v.z - receding * cos30 * v.x - receding * sin30 * v.y;
 }
 
-std::vector<Point> outline(const Surface* surface)
+struct Drawn {
+    Surface* surface;
+    std::vector<Point> outline;  // the projected corners that are finite
+    double depth;                // mean over those corners
+    bool face;
+    bool selected;
+};
+
+std::vector<Drawn> project_scene(Host& host)
 {
-    std::vector<Point> points;
-    for (const List* node = surface->vertices; node != nullptr; node = node->next) {
-        const Point p = project(*static_cast<const SurfaceVertex*>(node->data)->vertex);
-        if (std::isfinite(p.x) && std::isfinite(p.y))
-            points.push_back(p);
+    std::unordered_set<const void*> selected(host.selection.surfaces.begin(), host.selection.surfaces.end());
+    selected.insert(host.selection.objects.begin(), host.selection.objects.end());
+    std::vector<Drawn> drawn;
+    for (Surface* surface : host.scene.surfaces()) {
+        const HostSurface* full = host_surface(surface);
+        Drawn item{surface, {}, 0, full->type == face_surface_type,
+                   selected.count(surface) != 0 || selected.count(full->owner) != 0};
+        for (const List* node = surface->vertices; node != nullptr; node = node->next) {
+            const Vertex& v = *static_cast<const SurfaceVertex*>(node->data)->vertex;
+            const Point p = project(v);
+            if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(depth(v))) {
+                item.outline.push_back(p);
+                item.depth += depth(v);
+            }
+        }
+        if (!item.outline.empty()) {
+            item.depth /= double(item.outline.size());
+            drawn.push_back(std::move(item));
+        }
     }
-    return points;
+    std::stable_sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.depth > b.depth; });
+    return drawn;
 }
 
-}  // namespace
+// Where the drawing goes: the longer side of the scene's extent takes
+// `longest` units, the other its share.
+struct Frame {
+    double low_x, low_y, scale, width, height;
+};
 
-bool write_view_svg(Host& host, const std::string& path, std::string& error)
+Frame frame(const std::vector<Drawn>& drawn, double longest)
 {
-    const double size = 600, margin = 20;
-    double low_x = std::numeric_limits<double>::infinity(), low_y = low_x;
-    double high_x = -low_x, high_y = -low_x;
-    const std::vector<Surface*> surfaces = host.scene.surfaces();
-    for (Surface* surface : surfaces) {
-        for (const Point& p : outline(surface)) {
+    double low_x = std::numeric_limits<double>::infinity(), low_y = low_x, high_x = -low_x, high_y = -low_x;
+    for (const Drawn& item : drawn) {
+        for (const Point& p : item.outline) {
             low_x = std::min(low_x, p.x), high_x = std::max(high_x, p.x);
             low_y = std::min(low_y, p.y), high_y = std::max(high_y, p.y);
         }
     }
-    const double extent = std::max({high_x - low_x, high_y - low_y, 1e-30});
-    const double scale = std::isfinite(extent) ? (size - 2 * margin) / extent : 1;
+    if (drawn.empty())
+        return {0, 0, 1, longest, longest};
+    const double extent = std::max(high_x - low_x, high_y - low_y);
+    const double scale = extent > 0 && std::isfinite(extent) ? longest / extent : 1;
+    return {low_x, low_y, scale, std::max((high_x - low_x) * scale, 1.0), std::max((high_y - low_y) * scale, 1.0)};
+}
+
+const char* const selected_fill = "#f08080";
+const char* const selected_stroke = "#c00000";
+const char* const face_fill = "#dde3ea";
+const char* const other_stroke = "#404850";
+
+void draw_outline(std::ostringstream& svg, const Drawn& item, const Frame& f, Point origin)
+{
+    svg << (item.face ? "<polygon" : "<polyline") << " points=\"";
+    for (const Point& p : item.outline)
+        svg << origin.x + (p.x - f.low_x) * f.scale << "," << origin.y + (p.y - f.low_y) * f.scale << " ";
+    svg << "\"";
+}
+
+void legend_entry(std::ostringstream& svg, double x, double y, const char* fill, const char* stroke,
+                  const char* text)
+{
+    svg << "<rect x=\"" << x << "\" y=\"" << y - 11 << "\" width=\"16\" height=\"12\" fill=\"" << fill
+        << "\" stroke=\"" << stroke << "\"/><text x=\"" << x + 22 << "\" y=\"" << y << "\">" << text << "</text>\n";
+}
+
+}  // namespace
+
+std::string view_svg(Host& host, const SceneReport& report)
+{
+    const double margin = 20, header = 74, longest = 800, least_width = 560;
+    const std::vector<Drawn> drawn = project_scene(host);
+    const Frame f = frame(drawn, longest);
+    const double width = std::max(f.width + 2 * margin, least_width);
+    const double height = f.height + 2 * margin + header;
+    const Point origin = {(width - f.width) / 2, header + margin};
 
     std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size << "\" height=\"" << size
-        << "\" viewBox=\"0 0 " << size << " " << size << "\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    // Selected surfaces last, so that they are drawn on top.
-    for (bool selected : {false, true}) {
-        for (Surface* surface : surfaces) {
-            if (is_selected(host, surface) != selected)
-                continue;
-            const bool face = host_surface(surface)->type == face_surface_type;
-            svg << (face ? "<polygon" : "<polyline") << " points=\"";
-            for (const Point& p : outline(surface))
-                svg << margin + (p.x - low_x) * scale << "," << margin + (p.y - low_y) * scale << " ";
-            svg << "\" fill=\"" << (!face ? "none" : selected ? "#f08080" : "#dde3ea") << "\" fill-opacity=\"0.8\""
-                << " stroke=\"" << (selected ? "#c00000" : "#404850") << "\" stroke-width=\"" << (selected ? 2.5 : 1)
-                << "\"><title>" << describe(surface) << "</title>" << (face ? "</polygon>\n" : "</polyline>\n");
-        }
-    }
-    svg << "</svg>\n";
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << " " << height << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
+        << "<title>orrim: " << xml_escaped(scene_name(report)) << "</title>\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << "<text x=\"" << margin << "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">"
+        << xml_escaped(report.message.value_or("(no message)")) << "</text>\n"
+        << "<text x=\"" << margin << "\" y=\"44\">" << xml_escaped(scene_name(report)) << ", "
+        << select_mode_name(report.mode) << " select mode</text>\n";
+    legend_entry(svg, margin, 66, selected_fill, selected_stroke, "selected");
+    legend_entry(svg, margin + 100, 66, face_fill, other_stroke, "other faces");
+    svg << "<line x1=\"" << margin + 230 << "\" y1=\"61\" x2=\"" << margin + 246 << "\" y2=\"61\" stroke=\""
+        << other_stroke << "\"/><text x=\"" << margin + 252 << "\" y=\"66\">lines and points (not measured)</text>\n";
 
-    std::ofstream out(path);
-    if (!(out << svg.str())) {
-        error = "cannot write the view to " + path;
-        return false;
+    for (const Drawn& item : drawn) {
+        draw_outline(svg, item, f, origin);
+        svg << " fill=\"" << (!item.face ? "none" : item.selected ? selected_fill : face_fill)
+            << "\" fill-opacity=\"0.85\" stroke=\"" << (item.selected ? selected_stroke : other_stroke)
+            << "\" stroke-width=\"" << (item.selected ? 2.5 : 1) << "\"><title>"
+            << xml_escaped(describe(item.surface)) << "</title>" << (item.face ? "</polygon>\n" : "</polyline>\n");
     }
-    return true;
+    // The selected outlines once more over everything, so that a selected
+    // surface behind others still shows.
+    svg << "<g fill=\"none\" stroke=\"" << selected_stroke << "\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\">\n";
+    for (const Drawn& item : drawn) {
+        if (!item.selected)
+            continue;
+        draw_outline(svg, item, f, origin);
+        svg << "/>\n";
+    }
+    svg << "</g>\n</svg>\n";
+    return svg.str();
 }
 
 }  // namespace stand_in

@@ -1,5 +1,7 @@
 // The view that redraw_all redraws, drawn to an SVG file: every surface of the
-// scene in a fixed oblique projection, the selected ones highlighted.
+// scene in a fixed oblique projection, back to front, the selected ones
+// highlighted, under a title with the message line, the select mode and a
+// legend.
 #pragma once
 
 #include <string>
@@ -7,7 +9,9 @@
 namespace stand_in {
 
 struct Host;
+struct SceneReport;
 
-bool write_view_svg(Host& host, const std::string& path, std::string& error);
+// The SVG document of the host's scene and selection.
+std::string view_svg(Host& host, const SceneReport& report);
 
 }  // namespace stand_in

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -66,6 +68,7 @@ const ReadCase read_cases[] = {
      {"default:1 0 [1 2 3]"}, ""},
     {"fo_is_a_face", std::string(three) + "fo 1 2 3\n", {"default:1 0 [1 2 3]"}, ""},
     {"every_index_form", std::string(three) + "vt 0 0\nvn 0 0 1\nf 1/1 2//1 3/1/1\n", {"default:1 0 [1 2 3]"}, ""},
+    {"index_with_an_empty_field_after_it", std::string(three) + "f 1/ 2/ -1/\n", {"default:1 0 [1 2 3]"}, ""},
     {"negative_indices_count_back", std::string(three) + "f -3 -2 -1\nv 4 0 0\nf -1 -2 -3\n",
      {"default:1 0 [1 2 3]", "default:2 0 [4 3 2]"}, ""},
     {"forward_references", "f 1 2 3\nv 1 0 0\nv 2 0 0\nv 3 1 0\n", {"default:1 0 [1 2 3]"}, ""},
@@ -148,6 +151,9 @@ const MalformedCase malformed_cases[] = {
     {"index_zero", good_start + "f 0 1 1\n", "m.obj:7: \"0\" is not a vertex index"},
     {"index_with_a_word", good_start + "f 1/x 2 3\n",
      "m.obj:7: \"1/x\" is not a vertex index (v, v/vt, v//vn or v/vt/vn)"},
+    {"index_with_an_empty_normal", good_start + "f 1// 2 3\n",
+     "m.obj:7: \"1//\" is not a vertex index (v, v/vt, v//vn or v/vt/vn)"},
+    {"slash_alone", good_start + "f 1 / 3\n", "m.obj:7: \"/\" is not a vertex index"},
     {"index_with_three_slashes", good_start + "f 1/1/1/1 2 3\n",
      "m.obj:7: \"1/1/1/1\" is not a vertex index (v, v/vt, v//vn or v/vt/vn)"},
     {"one_vertex_face", good_start + "f 1\n", "m.obj:7: a face needs at least 2 vertices"},
@@ -174,6 +180,34 @@ TEST_P(MalformedObj, NamesTheLineAndAddsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Files, MalformedObj, testing::ValuesIn(malformed_cases),
                          [](const testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+
+// Each surface keeps the line of its statement; a continued statement, the
+// line it starts on.
+TEST(ObjReader, KeepsTheLineOfEachStatement)
+{
+    Scene scene;
+    std::string error, warning;
+    ASSERT_TRUE(stand_in::read_obj_text(std::string(three) + "f 1 2 \\\n 3\n\n# comment\r\nl 1 2\nf 3 \\\n2 \\\n1\n",
+                                        "t.obj", scene, error, warning))
+        << error;
+    std::vector<int> lines;
+    for (Surface* surface : scene.surfaces())
+        lines.push_back(stand_in::host_surface(surface)->source_line);
+    EXPECT_EQ(lines, (std::vector<int>{4, 8, 9}));
+}
+
+// A file that cannot be read: the error gives the system's reason.
+TEST(ObjReader, SaysWhyAFileCannotBeRead)
+{
+    const std::string folder = testing::TempDir();
+    const std::pair<std::string, int> cases[] = {{folder + "no_such_file.obj", ENOENT}, {folder, EISDIR}};
+    for (const auto& [path, reason] : cases) {
+        Scene scene;
+        std::string error, warning;
+        EXPECT_FALSE(stand_in::read_obj_file(path, scene, error, warning));
+        EXPECT_EQ(error, "cannot read the scene file " + path + ": " + std::strerror(reason));
+    }
+}
 
 TEST(ObjReader, ReadsAStreamLikeText)
 {

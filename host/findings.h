@@ -1,0 +1,40 @@
+// What the host tells a person about the surfaces a command found: where
+// each is (its object, its face number and, for a scene read from a file,
+// the line of its statement) and how far it is off its plane.
+//
+// The deviation is the host's own figure, for information: computed in
+// double precision from the stored coordinates, it approximates what the
+// plug-in measures, which rounds to single precision at fixed steps. It can
+// lie below the tolerance for a surface the plug-in found (far from the
+// origin those roundings decide), and nothing in the host decides planarity
+// from it: the verdict is the plug-in's alone.
+#pragma once
+
+#include "orrim_host.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stand_in {
+
+struct Host;
+
+struct FoundSurface {
+    const Surface* surface;
+    std::string object;  // the owner's name, as the file gave it: untrusted
+    int face;            // 1-based position in the owner's surface list
+    int line;            // the line of its statement in the scene file; 0 when not read from a file
+    // The largest |(v - p0) . n| / |n| over its vertices, n = (p1 - p0) x (p2 - p0);
+    // none when that plane does not exist (n zero or not finite). Not finite
+    // when a vertex is not.
+    std::optional<double> deviation;
+};
+
+std::optional<double> deviation_from_plane(const Surface* surface);
+
+// The surfaces the last command handed to the selection, in the order it
+// handed them, whatever the select mode.
+std::vector<FoundSurface> found_surfaces(const Host& host);
+
+}  // namespace stand_in

@@ -1,0 +1,66 @@
+#include "scene_report.h"
+
+#include "host.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace stand_in {
+
+SceneReport report_scene(const Host& host, const std::string& scene_file)
+{
+    SceneReport report;
+    report.scene_file = scene_file;
+    if (!host.messages.empty())
+        report.message = host.messages.back();
+    report.mode = host.select_mode;
+    report.found = found_surfaces(host);
+    return report;
+}
+
+std::string scene_name(const SceneReport& report)
+{
+    return report.scene_file.empty() ? "the built-in scene" : report.scene_file;
+}
+
+namespace {
+
+nlohmann::ordered_json surface_json(const FoundSurface& surface)
+{
+    nlohmann::ordered_json json;
+    json["object"] = surface.object;
+    json["face"] = surface.face;
+    json["line"] = surface.line > 0 ? nlohmann::ordered_json(surface.line) : nlohmann::ordered_json(nullptr);
+    // JSON has no infinity and no NaN.
+    const bool finite = surface.deviation && std::isfinite(*surface.deviation);
+    json["deviation"] = finite ? nlohmann::ordered_json(*surface.deviation) : nlohmann::ordered_json(nullptr);
+    return json;
+}
+
+}  // namespace
+
+std::string json_line(const SceneReport& report)
+{
+    nlohmann::ordered_json json;
+    json["scene"] = report.scene_file.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.scene_file);
+    if (!report.error.empty()) {
+        json["error"] = report.error;
+    } else {
+        json["message"] = report.message ? nlohmann::ordered_json(*report.message) : nlohmann::ordered_json(nullptr);
+        json["select_mode"] = select_mode_name(report.mode);
+        json["found"] = report.found.size();
+        json["surfaces"] = nlohmann::ordered_json::array();
+        for (const FoundSurface& surface : report.found)
+            json["surfaces"].push_back(surface_json(surface));
+    }
+    std::string line = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // "<" stands only inside strings, where \u003c means the same.
+    std::string safe;
+    safe.reserve(line.size());
+    for (const char c : line)
+        safe += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    return safe;
+}
+
+}  // namespace stand_in

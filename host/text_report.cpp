@@ -1,0 +1,81 @@
+#include "text_report.h"
+
+#include "host.h"
+#include "scene_report.h"
+#include "untrusted_text.h"
+
+#include <cinttypes>
+#include <unordered_map>
+
+namespace stand_in {
+
+namespace {
+
+// "  line 12  deviation 0.25", or with "no plane" where the first three
+// vertices give none.
+std::string where_and_how_far(const FoundSurface& surface)
+{
+    std::string text;
+    if (surface.line > 0)
+        text += "  line " + std::to_string(surface.line);
+    char deviation[48] = "  no plane";
+    if (surface.deviation)
+        std::snprintf(deviation, sizeof deviation, "  deviation %.8g", *surface.deviation);
+    return text + deviation;
+}
+
+void print_surface_lines(std::FILE* out, const std::vector<const Surface*>& surfaces, const SceneReport& report)
+{
+    std::unordered_map<const Surface*, const FoundSurface*> found;
+    for (const FoundSurface& surface : report.found)
+        found.emplace(surface.surface, &surface);
+    for (const Surface* surface : surfaces) {
+        const auto entry = found.find(surface);
+        std::fprintf(out, "  %s%s\n", printable(describe(surface)).c_str(),
+                     entry == found.end() ? "" : where_and_how_far(*entry->second).c_str());
+    }
+}
+
+void print_selection(std::FILE* out, const Host& host, const char* heading, const SceneReport* report)
+{
+    const Selection& selection = host.selection;
+    const bool objects = host.select_mode == SelectMode::object;
+    std::fprintf(out, "%s (%s mode): %zu %s\n", heading, select_mode_name(host.select_mode),
+                 selection.surfaces.size() + selection.objects.size(), objects ? "objects" : "surfaces");
+    print_surface_lines(out, {selection.surfaces.begin(), selection.surfaces.end()},
+                        report != nullptr ? *report : SceneReport{});
+    for (const Object* object : selection.objects)
+        std::fprintf(out, "  %s\n", printable(object->name).c_str());
+}
+
+}  // namespace
+
+void print_selection(std::FILE* out, const Host& host, const char* heading)
+{
+    print_selection(out, host, heading, nullptr);
+}
+
+void print_scene_report(std::FILE* out, const Host& host, const SceneReport& report)
+{
+    std::fprintf(out, "Scene: %s\n", printable(scene_name(report)).c_str());
+    for (const std::string& message : host.messages)
+        std::fprintf(out, "Message: %s\n", printable(message).c_str());
+    print_selection(out, host, "Selection", &report);
+    if (host.select_mode == SelectMode::object && !report.found.empty()) {
+        std::fprintf(out, "Found in them: %zu surfaces\n", report.found.size());
+        std::vector<const Surface*> found;
+        for (const FoundSurface& surface : report.found)
+            found.push_back(surface.surface);
+        print_surface_lines(out, found, report);
+    }
+}
+
+void print_summary_line(std::FILE* out, const SceneReport& report)
+{
+    const std::string outcome = !report.error.empty() ? "error: " + report.error
+                                : report.message    ? *report.message
+                                                    : "(no message)";
+    std::fprintf(out, "Summary: %s: %s\n", printable(scene_name(report)).c_str(), printable(outcome).c_str());
+}
+
+}  // namespace stand_in

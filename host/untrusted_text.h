@@ -1,0 +1,21 @@
+// Text that comes from a file (object and group names, file names, words of
+// a malformed statement) is untrusted: it may hold markup, quotes, control
+// characters that a terminal obeys, or bytes that are not UTF-8. These make
+// it safe to show.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace stand_in {
+
+// Valid UTF-8 in which every control character (C0, DEL and C1) and every
+// byte that is not part of a well-formed UTF-8 sequence is shown as \xNN.
+// Everything else is kept as it is.
+std::string printable(std::string_view text);
+
+// printable() with &, <, >, " and ' as XML character entities: safe as the
+// text of an element or an attribute value in XML, SVG or HTML.
+std::string xml_escaped(std::string_view text);
+
+}  // namespace stand_in

@@ -1,0 +1,184 @@
+// What orrim reports of the surfaces a command found: their place in the
+// file, their deviation from their plane, the JSON report, and the files it
+// writes whole or not at all.
+#include "findings.h"
+#include "host.h"
+#include "obj_reader.h"
+#include "output_file.h"
+#include "scene_report.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+using stand_in::Host;
+
+namespace {
+
+const float nan = std::numeric_limits<float>::quiet_NaN();
+
+struct DeviationCase {
+    const char* name;
+    std::vector<Vertex> corners;
+    std::optional<double> deviation;  // nullopt: no plane
+};
+
+const DeviationCase deviation_cases[] = {
+    {"flat_quad", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 0.0},
+    {"corner_lifted", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0.25f}}, 0.25},
+    // The largest over every vertex, not the last.
+    {"largest_not_last", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 1, -0.5f}, {0, 1, 0.125f}}, 0.5},
+    // Measured from the plane, not along an axis: a plane tilted 45 degrees.
+    {"tilted_plane", {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {0, 0, 1}}, std::sqrt(0.5)},
+    {"collinear_first_three", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, std::nullopt},
+    {"coincident_first_two", {{1, 1, 1}, {1, 1, 1}, {2, 0, 0}}, std::nullopt},
+    {"two_vertices", {{0, 0, 0}, {1, 0, 0}}, std::nullopt},
+    {"nan_in_the_plane", {{0, 0, 0}, {1, 0, nan}, {1, 1, 0}}, std::nullopt},
+};
+
+TEST(Deviation, IsTheLargestDistanceFromThePlaneOfTheFirstThree)
+{
+    for (const DeviationCase& c : deviation_cases) {
+        stand_in::Scene scene;
+        Surface* surface = scene.add_surface(scene.world(), 0, c.corners);
+        const std::optional<double> got = stand_in::deviation_from_plane(surface);
+        ASSERT_EQ(got.has_value(), c.deviation.has_value()) << c.name;
+        if (got) {
+            EXPECT_NEAR(*got, *c.deviation, 1e-15) << c.name;
+        }
+    }
+}
+
+TEST(Deviation, OfAVertexThatIsNotANumberIsNotANumber)
+{
+    stand_in::Scene scene;
+    Surface* surface = scene.add_surface(scene.world(), 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, nan, 3}, {0, 1, 0}});
+    const std::optional<double> got = stand_in::deviation_from_plane(surface);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(std::isnan(*got));
+}
+
+// A host in which a command found the surfaces of a file: line, face and
+// deviation come out in the order the command handed them over.
+TEST(Report, NamesEachFoundSurfaceByObjectFaceAndLine)
+{
+    Host host;
+    std::string error, warning;
+    ASSERT_TRUE(stand_in::read_obj_text("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0.5\no a\nf 1 2 3\nf 1 2 \\\n 3 4\n"
+                                        "o b\n\nf 1 2/ 3 4/\nf 1 1 1\n",
+                                        "t.obj", host.scene, error, warning))
+        << error;
+    const std::vector<Surface*> surfaces = host.scene.surfaces();
+    host.found = {surfaces[3], surfaces[1], surfaces[2]};
+    host.messages = {"non-planar surfaces detected: 3"};
+    host.select_mode = stand_in::SelectMode::vertex;
+
+    const auto json = nlohmann::json::parse(stand_in::json_line(stand_in::report_scene(host, "t.obj")));
+    const auto expected = nlohmann::json::parse(R"({"scene": "t.obj", "message": "non-planar surfaces detected: 3",
+        "select_mode": "vertex", "found": 3, "surfaces": [
+        {"object": "b", "face": 2, "line": 12, "deviation": null},
+        {"object": "a", "face": 2, "line": 7, "deviation": 0.5},
+        {"object": "b", "face": 1, "line": 11, "deviation": 0.5}]})");
+    EXPECT_EQ(json, expected);
+}
+
+TEST(Report, OfTheBuiltInSceneAndOfAFailureHasNullsWhereNothingIsKnown)
+{
+    Host host;
+    host.found = {host.scene.add_surface(host.scene.world(), 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, nan, 0}})};
+    EXPECT_EQ(nlohmann::json::parse(stand_in::json_line(stand_in::report_scene(host, ""))),
+              nlohmann::json::parse(R"({"scene": null, "message": null, "select_mode": "surface", "found": 1,
+                  "surfaces": [{"object": "world", "face": 1, "line": null, "deviation": null}]})"));
+
+    stand_in::SceneReport failure;
+    failure.scene_file = "gone.obj";
+    failure.error = "cannot read the scene file gone.obj: No such file or directory";
+    EXPECT_EQ(nlohmann::json::parse(stand_in::json_line(failure)),
+              nlohmann::json::parse(R"({"scene": "gone.obj", "error": "cannot read the scene file gone.obj: No such file or directory"})"));
+}
+
+// Markup, control characters and bytes that are not UTF-8 in the names: the
+// line is still one line of valid JSON with no "<" in it, and the names
+// read back as they were, but for the bytes that are not UTF-8.
+TEST(Report, IsValidJsonWhateverTheNamesHold)
+{
+    Host host;
+    Object* object = host.scene.add_object(host.scene.world(), "</script><b x='1'>\x1b[2J\n\xff\xc0\x80 caf\xc3\xa9");
+    host.found = {host.scene.add_surface(object, 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})};
+    const std::string line = stand_in::json_line(stand_in::report_scene(host, "a<b>\x01.obj"));
+
+    EXPECT_EQ(line.find('<'), std::string::npos);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    const auto json = nlohmann::json::parse(line);  // throws on bytes that are not UTF-8
+    EXPECT_EQ(json["scene"], "a<b>\x01.obj");
+    EXPECT_EQ(json["surfaces"][0]["object"], "</script><b x='1'>\x1b[2J\n\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd caf\xc3\xa9");
+}
+
+class OutputFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("orrim_output_test_" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static std::string read(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(OutputFile, ReplacesAnEarlierFileWhole)
+{
+    const std::filesystem::path path = folder / "report.json";
+    std::ofstream(path) << "an earlier, longer report\n";
+    std::string error;
+    ASSERT_TRUE(stand_in::write_whole_file(path.string(), "new\n", error)) << error;
+    EXPECT_EQ(read(path), "new\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"report.json"});
+}
+
+// A target that cannot be replaced (it is a folder) or a folder that does
+// not exist: an error with the reason, and nothing left behind.
+TEST_F(OutputFile, ThatCannotBeWrittenLeavesNothingBehind)
+{
+    std::filesystem::create_directory(folder / "taken");
+    std::ofstream(folder / "taken" / "inside") << "kept\n";
+    std::string error;
+    EXPECT_FALSE(stand_in::write_whole_file((folder / "taken").string(), "text", error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_EQ(files(), std::vector<std::string>{"taken"});
+    EXPECT_EQ(read(folder / "taken" / "inside"), "kept\n");
+
+    EXPECT_FALSE(stand_in::write_whole_file((folder / "none" / "view.svg").string(), "text", error));
+    EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+    EXPECT_EQ(files(), std::vector<std::string>{"taken"});
+}
+
+}  // namespace
