@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             ++nodes;
         check(nodes == surface->vertex_count, "a surface whose vertex count is not its list's length");
         check(stand_in::host_surface(surface)->owner->parent == scene.world(), "a surface outside the world's objects");
+        check(stand_in::host_surface(surface)->source_line > 0, "a surface without the line of its statement");
     }
     return 0;
 }

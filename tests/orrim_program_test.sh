@@ -36,54 +36,143 @@ menu='Tools menu:
   Select non-planar surfaces  [orrim plugin_select_non_planar]  Select surfaces that are non-planar
 '
 
-check builtin_scene 0 "${menu}Message: non-planar surfaces detected: 3
+check builtin_scene 0 "${menu}Scene: the built-in scene
+Message: non-planar surfaces detected: 3
 Selection (surface mode): 3 surfaces
-  vents:2
-  trim:1
-  roof:2
+  vents:2  deviation 1.0000001e-05
+  trim:1  no plane
+  roof:2  deviation 0.008320495
 "
-check object_mode_with_undo 0 "${menu}Message: non-planar surfaces detected: 3
+check object_mode_with_undo 0 "${menu}Scene: the built-in scene
+Message: non-planar surfaces detected: 3
 Selection (object mode): 3 objects
   vents
   trim
   roof
+Found in them: 3 surfaces
+  vents:2  deviation 1.0000001e-05
+  trim:1  no plane
+  roof:2  deviation 0.008320495
 After undo, selection (object mode): 0 objects
 " --mode object --undo
 
-check obj_file 0 "${menu}Message: non-planar surfaces detected: 1
+check obj_file 0 "${menu}Scene: $data/bent_panels.obj
+Message: non-planar surfaces detected: 1
 Selection (vertex mode): 1 surfaces
-  bent_panel:1
+  bent_panel:1  line 12  deviation 0.25
 " --mode vertex "$data/bent_panels.obj"
 
 # As a modeller exports: CRLF, a bare g, colours, texture and normal indices,
 # a continued face, a line and a curve that is skipped with a warning.
-check exporter_obj_file 0 "${menu}Message: non-planar surfaces detected: 1
+check exporter_obj_file 0 "${menu}Scene: $data/exporter.obj
+Message: non-planar surfaces detected: 1
 Selection (surface mode): 1 surfaces
-  default:1
+  default:1  line 12  deviation 0.5
 " "$data/exporter.obj"
 grep -q 'exporter.obj: skipped what carries no polygon: 1 cstype, 1 curv, 1 deg, 1 end, 1 parm' "$out/stderr" ||
     { echo "FAIL exporter_obj_file: stderr says: $(cat "$out/stderr")"; failures=$((failures + 1)); }
 
-check malformed_obj_file 1 "" "$data/malformed.obj"
-grep -q 'malformed.obj:6: vertex index 7 refers to no vertex: the file defines 3' "$out/stderr" ||
-    { echo "FAIL malformed_obj_file: stderr says: $(cat "$out/stderr")"; failures=$((failures + 1)); }
+expect_stderr() {  # name, text that standard error must hold
+    tr -d '\r' <"$out/stderr" | grep -qF -- "$2" || { echo "FAIL $1: stderr says: $(cat "$out/stderr")"; failures=$((failures + 1)); }
+}
 
-check old_host_refused 1 "plugin_select_non_planar: this plugins requires Orrim 4
-" --host-version 3.99
-grep -q 'refused to start' "$out/stderr" || { echo "FAIL old_host_refused: stderr"; failures=$((failures + 1)); }
-
-check missing_module 1 "" --module "$out/none.p"
-check unknown_command 1 "$menu" --command "orrim plugin_none"
-grep -q 'unknown command "plugin_none"' "$out/stderr" || { echo "FAIL unknown_command: stderr"; failures=$((failures + 1)); }
-check bad_mode 2 "" --mode edge
-
-check svg_view 0 "${menu}Message: non-planar surfaces detected: 1
+# Exit statuses: 0 when it ran, 1 with --check when something was found, 2
+# when something could not be done.
+check check_finds_something 1 "${menu}Scene: $data/bent_panels.obj
+Message: non-planar surfaces detected: 1
 Selection (surface mode): 1 surfaces
-  bent_panel:1
+  bent_panel:1  line 12  deviation 0.25
+" --check "$data/bent_panels.obj"
+printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n' >"$out/flat.obj"
+check check_finds_nothing 0 "${menu}Scene: $out/flat.obj
+Message: No non-planar surfaces found
+Selection (surface mode): 0 surfaces
+" --check "$out/flat.obj"
+check malformed_obj_file 2 "$menu" "$data/malformed.obj"
+expect_stderr malformed_obj_file 'malformed.obj:6: vertex index 7 refers to no vertex: the file defines 3'
+check missing_scene_file 2 "$menu" "$out/none.obj"
+expect_stderr missing_scene_file "cannot read the scene file $out/none.obj: No such file or directory"
+check old_host_refused 2 "plugin_select_non_planar: this plugins requires Orrim 4
+" --host-version 3.99
+expect_stderr old_host_refused 'refused to start'
+check missing_module 2 "" --module "$out/none.p"
+check unknown_command 2 "$menu" --command "orrim plugin_none"
+expect_stderr unknown_command 'unknown command "plugin_none"'
+check bad_mode 2 "" --mode edge
+check svg_of_two_scenes 2 "" --svg "$out/two.svg" "$data/bent_panels.obj" "$out/flat.obj"
+expect_stderr svg_of_two_scenes '--svg draws one scene, and 2 scene files were given'
+
+# Several scenes: each reported in turn with its summary line, a bad one
+# among them reported without stopping the others; the report holds one line
+# for each, in order.
+check several_scenes 2 "${menu}Scene: $data/bent_panels.obj
+Message: non-planar surfaces detected: 1
+Selection (surface mode): 1 surfaces
+  bent_panel:1  line 12  deviation 0.25
+Summary: $data/bent_panels.obj: non-planar surfaces detected: 1
+Summary: $out/none.obj: error: cannot read the scene file $out/none.obj: No such file or directory
+Scene: $out/flat.obj
+Message: No non-planar surfaces found
+Selection (surface mode): 0 surfaces
+Summary: $out/flat.obj: No non-planar surfaces found
+" --check --report "$out/report.json" "$data/bent_panels.obj" "$out/none.obj" "$out/flat.obj"
+if ! printf '%s\n' \
+    "{\"scene\":\"$data/bent_panels.obj\",\"message\":\"non-planar surfaces detected: 1\",\"select_mode\":\"surface\",\"found\":1,\"surfaces\":[{\"object\":\"bent_panel\",\"face\":1,\"line\":12,\"deviation\":0.25}]}" \
+    "{\"scene\":\"$out/none.obj\",\"error\":\"cannot read the scene file $out/none.obj: No such file or directory\"}" \
+    "{\"scene\":\"$out/flat.obj\",\"message\":\"No non-planar surfaces found\",\"select_mode\":\"surface\",\"found\":0,\"surfaces\":[]}" |
+    cmp -s - "$out/report.json"; then
+    echo "FAIL several_scenes: the report reads:"; cat "$out/report.json"; failures=$((failures + 1))
+fi
+
+# An output that cannot be written: status 2, an earlier file of the same
+# name untouched, no stray file beside it.
+mkdir "$out/outputs"
+echo "earlier report" >"$out/outputs/report.json"
+chmod a-w "$out/outputs"
+if [ ! -w "$out/outputs" ]; then  # root may write anyway
+    check unwritable_report 2 "${menu}Scene: $out/flat.obj
+Message: No non-planar surfaces found
+Selection (surface mode): 0 surfaces
+" --report "$out/outputs/report.json" "$out/flat.obj"
+    expect_stderr unwritable_report "cannot write $out/outputs/report.json"
+fi
+chmod u+w "$out/outputs"
+echo "earlier view" >"$out/outputs/view.svg"
+check report_to_a_folder_of_a_missing_scene 2 "$menu" --report "$out/outputs" --svg "$out/outputs/view.svg" "$out/none.obj"
+expect_stderr report_to_a_folder_of_a_missing_scene "cannot write $out/outputs"
+if [ "$(ls "$out/outputs" | tr '\n' ' ')" != "report.json view.svg " ] || [ "$(cat "$out/outputs/report.json")" != "earlier report" ] ||
+   [ "$(cat "$out/outputs/view.svg")" != "earlier view" ] || ls "$out" | grep -q partial; then
+    echo "FAIL unwritable outputs: $(ls "$out" "$out/outputs")"; failures=$((failures + 1))
+fi
+
+check svg_view 0 "${menu}Scene: $data/bent_panels.obj
+Message: non-planar surfaces detected: 1
+Selection (surface mode): 1 surfaces
+  bent_panel:1  line 12  deviation 0.25
 " --svg "$out/view.svg" "$data/bent_panels.obj"
-if [ "$(grep -c '<polygon' "$out/view.svg")" != 4 ] || [ "$(grep -c '<polyline' "$out/view.svg")" != 1 ] ||
-   [ "$(grep -c 'stroke="#c00000"' "$out/view.svg")" != 1 ] || ! grep -q '<title>bent_panel:1</title></polygon>' "$out/view.svg"; then
-    echo "FAIL svg_view: the view does not draw four faces and a line with one highlighted"; failures=$((failures + 1))
+if [ "$(grep -c '^<polygon.*<title>' "$out/view.svg")" != 4 ] || [ "$(grep -c '^<polyline' "$out/view.svg")" != 1 ] ||
+   [ "$(grep -c '^<polygon.*stroke="#c00000"' "$out/view.svg")" != 1 ] || ! grep -q '<title>bent_panel:1</title></polygon>' "$out/view.svg" ||
+   ! grep -q '>non-planar surfaces detected: 1</text>' "$out/view.svg" || ! grep -q 'surface select mode</text>' "$out/view.svg"; then
+    echo "FAIL svg_view: the view does not draw four faces and a line with one highlighted under its title"; failures=$((failures + 1))
+fi
+
+# Names that hold markup, quotes, terminal escapes and bytes that are not
+# UTF-8 reach no output as they are.
+check hostile_names 0 "${menu}Scene: $data/hostile_names.obj
+Message: non-planar surfaces detected: 2
+Selection (surface mode): 2 surfaces
+  \\x1b[2J\\x1b]0;owned\\x07 \\xff\\xfe\\xc0\\x80 caf$(printf '\303\251'):1  line 10  deviation 1
+  <script>alert(\"x\")</script> & 'q':1  line 8  deviation 1
+" --svg "$out/names.svg" --report "$out/names.json" "$data/hostile_names.obj"
+if grep -q '<script' "$out/names.svg" || ! grep -q '&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;q&#39;:1' "$out/names.svg"; then
+    echo "FAIL hostile_names: the SVG does not show the names as text"; failures=$((failures + 1))
+fi
+if command -v python3 >/dev/null; then
+    python3 -c 'import sys, json, xml.dom.minidom
+xml.dom.minidom.parse(sys.argv[1])
+report = json.loads(open(sys.argv[2], encoding="utf-8").read())
+assert report["surfaces"][1]["object"] == "<script>alert(\"x\")</script> & \x27q\x27", report' "$out/names.svg" "$out/names.json" ||
+        { echo "FAIL hostile_names: the SVG is not well-formed XML or the report not UTF-8 JSON"; failures=$((failures + 1)); }
 fi
 
 [ "$failures" = 0 ] && echo "all orrim program checks passed"
