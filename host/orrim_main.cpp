@@ -4,6 +4,7 @@
 // and frees it; then writes the report and the view it was asked for.
 #include "builtin_scene.h"
 #include "host.h"
+#include "html_view.h"
 #include "module_loader.h"
 #include "obj_reader.h"
 #include "output_file.h"
@@ -36,6 +37,7 @@ const char usage[] =
     "  --mode surface|vertex|object  the select mode (default surface)\n"
     "  --report FILE.json            write a JSON Lines report, one line per scene\n"
     "  --check                       exit with 1 when a scene has a non-planar surface\n"
+    "  --view FILE.html              write the 3D view of one scene, a page that opens offline\n"
     "  --svg FILE                    draw the view of one scene to FILE as SVG\n"
     "  --host-version V              the version the host reports (default 4.0)\n"
     "  --module FILE                 the plug-in module (default: the one beside orrim)\n"
@@ -53,6 +55,7 @@ struct Options {
     std::vector<std::string> scene_files;
     std::string command;
     std::string svg_file;
+    std::string view_file;
     std::string report_file;
     SelectMode mode = SelectMode::surface;
     double version = 4.0;
@@ -116,6 +119,8 @@ int parse_options(int argc, char** argv, Options& options)
             options.command = argv[++i];
         } else if (option == "--svg" && has_value) {
             options.svg_file = argv[++i];
+        } else if (option == "--view" && has_value) {
+            options.view_file = argv[++i];
         } else if (option == "--report" && has_value) {
             options.report_file = argv[++i];
         } else if (option.rfind("--", 0) != 0) {
@@ -124,9 +129,12 @@ int parse_options(int argc, char** argv, Options& options)
             return usage_error("unexpected argument \"" + option + "\"");
         }
     }
-    if (!options.svg_file.empty() && options.scene_files.size() > 1)
-        return usage_error("--svg draws one scene, and " + std::to_string(options.scene_files.size()) +
-                           " scene files were given");
+    for (const char* option : {"--svg", "--view"}) {
+        const std::string& file = option == std::string("--svg") ? options.svg_file : options.view_file;
+        if (!file.empty() && options.scene_files.size() > 1)
+            return usage_error(std::string(option) + " draws one scene, and " +
+                               std::to_string(options.scene_files.size()) + " scene files were given");
+    }
     return 0;
 }
 
@@ -201,6 +209,22 @@ SceneReport run_on_scene(Host& host, const Options& options, const std::string& 
     return report;
 }
 
+// The views of the scene the options ask for; false when one cannot be written.
+bool write_views(Host& host, const Options& options, const SceneReport& report)
+{
+    bool written = true;
+    std::string error;
+    if (!options.svg_file.empty() && !write_whole_file(options.svg_file, view_svg(host, report), error)) {
+        print_error(error);
+        written = false;
+    }
+    if (!options.view_file.empty() && !write_whole_file(options.view_file, view_html(host, report), error)) {
+        print_error(error);
+        written = false;
+    }
+    return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -232,11 +256,8 @@ int main(int argc, char** argv)
         else if (options.check && !report.found.empty() && status == ran)
             status = found_non_planar;
         report_lines += json_line(report) + "\n";
-        if (!options.svg_file.empty() && report.error.empty() &&
-            !write_whole_file(options.svg_file, view_svg(host, report), error)) {
-            print_error(error);
+        if (report.error.empty() && !write_views(host, options, report))
             status = failed;
-        }
         if (scene_files.size() > 1)
             print_summary_line(stdout, report);
     }

@@ -2,8 +2,6 @@
 
 #include "host.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 
 namespace stand_in {
@@ -54,12 +52,21 @@ std::string json_line(const SceneReport& report)
         for (const FoundSurface& surface : report.found)
             json["surfaces"].push_back(surface_json(surface));
     }
-    std::string line = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return script_safe_json(json);
+}
+
+std::string script_safe_json(const nlohmann::ordered_json& json)
+{
+    const std::string text = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     // "<" stands only inside strings, where \u003c means the same.
     std::string safe;
-    safe.reserve(line.size());
-    for (const char c : line)
-        safe += c == '<' ? std::string("\\u003c") : std::string(1, c);
+    safe.reserve(text.size());
+    for (const char c : text) {
+        if (c == '<')
+            safe += "\\u003c";
+        else
+            safe += c;
+    }
     return safe;
 }
 

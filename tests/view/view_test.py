@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""The 3D view that orrim writes, opened from its file in headless Chromium:
+it draws the scene with the found faces highlighted, its panel says what the
+report says, its list frames a surface, pointing at a face names it, and
+names from the file stay text.
+
+usage: view_test.py ORRIM DATA_DIR [--screenshot FILE.png]
+With --screenshot it only writes the picture of the built-in scene's view."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+ORRIM, DATA = sys.argv[1], sys.argv[2]
+
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = '/usr/bin/chromium'
+    for argument in ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                     '--disable-quic', '--no-first-run', '--window-size=1200,750', '--user-data-dir=' + profile]:
+        options.add_argument(argument)
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+
+
+def write_view(folder, name, *arguments):
+    """Runs orrim on the arguments with --view and --report; returns the
+    page's path and the report."""
+    page, report = os.path.join(folder, name + '.html'), os.path.join(folder, name + '.json')
+    result = subprocess.run([ORRIM, '--view', page, '--report', report, *arguments], capture_output=True)
+    if result.returncode != 0:
+        raise AssertionError('orrim failed: %r' % result.stderr)
+    with open(report, encoding='utf-8') as lines:
+        return page, json.loads(lines.readline())
+
+
+class View(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix='orrim_view_test_')
+        cls.browser = start_browser(os.path.join(cls.folder, 'profile'))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        subprocess.run(['rm', '-rf', cls.folder])
+
+    def open(self, page):
+        self.browser.get('file://' + page)
+        deadline = time.time() + 60
+        while self.browser.execute_script('return document.body && document.body.dataset.ready') != 'true':
+            self.assertLess(time.time(), deadline, 'the page did not get ready')
+            time.sleep(0.1)
+        # Two frames, so that the first drawing is done.
+        self.browser.execute_async_script(
+            'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));')
+
+    def assertNoScriptError(self):
+        errors = [entry for entry in self.browser.get_log('browser') if entry['level'] == 'SEVERE']
+        self.assertEqual(errors, [])
+
+    def pixels(self):
+        return self.browser.execute_script('return orrimView.drawnPixels();')
+
+    def camera(self):
+        return self.browser.execute_script('return orrimView.camera.position.toArray();')
+
+    def listed(self):
+        """The found list as the page shows it: name, deviation (a number
+        where there is one), where."""
+        entries = [[span.text for span in button.find_elements(By.TAG_NAME, 'span')]
+                   for button in self.browser.find_elements(By.CSS_SELECTOR, '#found button')]
+        return [[name, deviation if deviation == 'no plane' else float(deviation), where]
+                for name, deviation, where in entries]
+
+    @staticmethod
+    def expected_list(report):
+        """The report's surfaces, largest deviation first (no plane before all)."""
+        order = sorted(report['surfaces'], key=lambda s: -float('inf') if s['deviation'] is None else -s['deviation'])
+        return [[s['object'] + ':' + str(s['face']),
+                 'no plane' if s['deviation'] is None else float('%.4g' % s['deviation']),
+                 'built-in scene' if s['line'] is None else 'line %d' % s['line']] for s in order]
+
+    def test_built_in_scene(self):
+        page, report = write_view(self.folder, 'builtin')
+        self.open(page)
+        self.assertNoScriptError()
+        pixels = self.pixels()
+        self.assertGreater(pixels['drawn'], 10000)
+        self.assertGreater(pixels['highlighted'], 1000)
+
+        self.assertEqual(self.browser.find_element(By.ID, 'message').text, report['message'])
+        self.assertEqual(self.browser.find_element(By.ID, 'mode').text, 'surface select mode')
+        self.assertEqual(self.listed(), self.expected_list(report))
+
+        # Each entry frames its surface; the button frames the whole again.
+        whole = self.camera()
+        seen = [whole]
+        for button in self.browser.find_elements(By.CSS_SELECTOR, '#found button'):
+            button.click()
+            self.assertNotIn(self.camera(), seen)
+            self.assertEqual(button.get_attribute('aria-current'), 'true')
+            seen.append(self.camera())
+        self.browser.find_element(By.ID, 'frame-all').click()
+        for got, expected in zip(self.camera(), whole):
+            self.assertAlmostEqual(got, expected, places=6)
+        self.assertNoScriptError()
+
+    def test_pointing_at_a_face_names_it(self):
+        page, _ = write_view(self.folder, 'pointing')
+        self.open(page)
+        canvas = self.browser.find_element(By.TAG_NAME, 'canvas')
+        tooltip = self.browser.find_element(By.ID, 'tooltip')
+        self.assertFalse(tooltip.is_displayed())
+        # The middle of the view falls on the house's gabled wall.
+        ActionChains(self.browser).move_to_element(canvas).perform()
+        deadline = time.time() + 10
+        while not tooltip.is_displayed():
+            self.assertLess(time.time(), deadline, 'no name shown')
+            time.sleep(0.05)
+        self.assertEqual(tooltip.text, 'house:3')
+        ActionChains(self.browser).move_to_element_with_offset(canvas, -380, -300).perform()
+        time.sleep(0.3)
+        self.assertFalse(tooltip.is_displayed())
+
+    def test_nothing_found(self):
+        scene = os.path.join(self.folder, 'flat.obj')
+        with open(scene, 'w') as obj:
+            obj.write('v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nf 1 2 3 4\nf 1 2 5\nl 1 3 5\n')
+        page, report = write_view(self.folder, 'flat', scene)
+        self.open(page)
+        self.assertNoScriptError()
+        pixels = self.pixels()
+        self.assertGreater(pixels['drawn'], 10000)
+        self.assertEqual(pixels['highlighted'], 0)
+        self.assertEqual(self.browser.find_element(By.ID, 'message').text, 'No non-planar surfaces found')
+        self.assertEqual(report['message'], 'No non-planar surfaces found')
+        self.assertEqual(self.listed(), [])
+
+    def test_object_mode_highlights_the_objects(self):
+        page, report = write_view(self.folder, 'objects', '--mode', 'object', os.path.join(DATA, 'bent_panels.obj'))
+        self.open(page)
+        self.assertNoScriptError()
+        self.assertEqual(self.browser.find_element(By.ID, 'mode').text, 'object select mode')
+        self.assertEqual(self.listed(), self.expected_list(report))
+        self.assertGreater(self.pixels()['highlighted'], 1000)
+
+    def test_names_from_the_file_stay_text(self):
+        page, report = write_view(self.folder, 'names', os.path.join(DATA, 'hostile_names.obj'))
+        self.open(page)
+        with self.assertRaises(NoAlertPresentException):
+            self.browser.switch_to.alert.text
+        self.assertNoScriptError()
+        self.assertEqual(self.listed(), self.expected_list(report))
+        self.assertIn('<script>alert("x")</script>', self.listed()[1][0])
+        # The page's own five scripts and nothing the names made.
+        counts = self.browser.execute_script(
+            'return [document.scripts.length, document.querySelectorAll("#panel script, #panel b").length];')
+        self.assertEqual(counts, [5, 0])
+        self.assertEqual(self.browser.title, 'orrim: ' + os.path.join(DATA, 'hostile_names.obj'))
+
+
+def screenshot(path):
+    with tempfile.TemporaryDirectory(prefix='orrim_view_') as folder:
+        page, _ = write_view(folder, 'builtin')
+        browser = start_browser(os.path.join(folder, 'profile'))
+        try:
+            view = View()
+            view.browser = browser
+            view.open(page)
+            browser.find_elements(By.CSS_SELECTOR, '#found button')[1].click()
+            browser.find_element(By.ID, 'frame-all').click()
+            time.sleep(0.5)
+            browser.save_screenshot(path)
+        finally:
+            browser.quit()
+
+
+if __name__ == '__main__':
+    if len(sys.argv) == 5 and sys.argv[3] == '--screenshot':
+        screenshot(sys.argv[4])
+    else:
+        unittest.main(argv=sys.argv[:1], verbosity=2)
