@@ -36,25 +36,62 @@ struct Geometry {
     std::vector<std::string> object_names;
 };
 
-struct VertexBits {
-    std::uint32_t x, y, z;
-    bool operator==(const VertexBits& other) const { return x == other.x && y == other.y && z == other.z; }
-};
-
-struct HashVertexBits {
-    size_t operator()(const VertexBits& v) const
+// Gives each distinct vertex (by its bits) one index, in the order first
+// met: an open-addressing table of indices into the positions it fills,
+// kept at most half full, which a scene of millions of corners asks of it
+// millions of times.
+class VertexIndex {
+public:
+    VertexIndex(std::vector<float>& positions, size_t expected_vertices) : positions_(positions)
     {
-        return size_t((std::uint64_t(v.x) * 0x9e3779b97f4a7c15u) ^ (std::uint64_t(v.y) * 0xc2b2ae3d27d4eb4fu) ^
-                      (std::uint64_t(v.z) * 0x165667b19e3779f9u));
+        size_t count = 16;
+        while (count < 2 * expected_vertices)
+            count *= 2;
+        slots_.assign(count, empty);
     }
-};
 
-VertexBits bits_of(const Vertex& v)
-{
-    VertexBits bits;
-    std::memcpy(&bits.x, &v.x, 4), std::memcpy(&bits.y, &v.y, 4), std::memcpy(&bits.z, &v.z, 4);
-    return bits;
-}
+    std::uint32_t index_of(const Vertex& v)
+    {
+        const float coordinates[3] = {v.x, v.y, v.z};
+        const size_t slot = find(coordinates);
+        if (slots_[slot] != empty)
+            return slots_[slot];
+        const std::uint32_t index = std::uint32_t(positions_.size() / 3);
+        positions_.insert(positions_.end(), coordinates, coordinates + 3);
+        slots_[slot] = index;
+        if (2 * (size_t(index) + 1) > slots_.size())
+            grow();
+        return index;
+    }
+
+private:
+    static constexpr std::uint32_t empty = 0xffffffffu;
+
+    // The slot that holds these coordinates, or the empty one where they go.
+    size_t find(const float* coordinates) const
+    {
+        std::uint32_t bits[3];
+        std::memcpy(bits, coordinates, sizeof bits);
+        const std::uint64_t hash = (std::uint64_t(bits[0]) * 0x9e3779b97f4a7c15u) ^
+                                   (std::uint64_t(bits[1]) * 0xc2b2ae3d27d4eb4fu) ^
+                                   (std::uint64_t(bits[2]) * 0x165667b19e3779f9u);
+        const size_t mask = slots_.size() - 1;
+        size_t slot = size_t(hash ^ hash >> 29) & mask;
+        while (slots_[slot] != empty && std::memcmp(&positions_[size_t(slots_[slot]) * 3], bits, sizeof bits) != 0)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    void grow()
+    {
+        slots_.assign(slots_.size() * 2, empty);
+        for (size_t index = 0; index < positions_.size() / 3; ++index)
+            slots_[find(&positions_[index * 3])] = std::uint32_t(index);
+    }
+
+    std::vector<float>& positions_;
+    std::vector<std::uint32_t> slots_;
+};
 
 std::uint8_t flags_of(const HostSurface* surface, bool selected)
 {
@@ -69,8 +106,9 @@ Geometry scene_geometry(Host& host, const std::vector<Surface*>& surfaces)
     std::unordered_set<const void*> selected(host.selection.surfaces.begin(), host.selection.surfaces.end());
     selected.insert(host.selection.objects.begin(), host.selection.objects.end());
     std::unordered_map<const Object*, std::uint32_t> object_index;
-    std::unordered_map<VertexBits, std::uint32_t, HashVertexBits> vertex_index;
+    // Most scenes share each vertex among a few corners.
     Geometry g;
+    VertexIndex vertex_index(g.positions, surfaces.size());
     g.corner_counts.reserve(surfaces.size());
     g.flags.reserve(surfaces.size());
     for (Surface* surface : surfaces) {
@@ -91,10 +129,7 @@ Geometry scene_geometry(Host& host, const std::vector<Surface*>& surfaces)
                 flags |= not_finite_flag;
                 break;
             }
-            const auto found = vertex_index.try_emplace(bits_of(v), std::uint32_t(g.positions.size() / 3));
-            if (found.second)
-                g.positions.insert(g.positions.end(), {v.x, v.y, v.z});
-            g.corners.push_back(found.first->second);
+            g.corners.push_back(vertex_index.index_of(v));
         }
         if (flags & not_finite_flag)
             g.corners.resize(first_corner);

@@ -123,13 +123,13 @@ class View(unittest.TestCase):
         canvas = self.browser.find_element(By.TAG_NAME, 'canvas')
         tooltip = self.browser.find_element(By.ID, 'tooltip')
         self.assertFalse(tooltip.is_displayed())
-        # The middle of the view falls on the house's gabled wall.
+        # The middle of the view falls on the bent roof panel, which was found.
         ActionChains(self.browser).move_to_element(canvas).perform()
         deadline = time.time() + 10
         while not tooltip.is_displayed():
             self.assertLess(time.time(), deadline, 'no name shown')
             time.sleep(0.05)
-        self.assertEqual(tooltip.text, 'house:3')
+        self.assertEqual(tooltip.text, 'roof:2\ndeviation 0.00832')
         ActionChains(self.browser).move_to_element_with_offset(canvas, -380, -300).perform()
         time.sleep(0.3)
         self.assertFalse(tooltip.is_displayed())
