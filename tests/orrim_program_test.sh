@@ -72,6 +72,14 @@ Selection (surface mode): 1 surfaces
 grep -q 'exporter.obj: skipped what carries no polygon: 1 cstype, 1 curv, 1 deg, 1 end, 1 parm' "$out/stderr" ||
     { echo "FAIL exporter_obj_file: stderr says: $(cat "$out/stderr")"; failures=$((failures + 1)); }
 
+# The deviation is the host's figure: a face the plug-in finds can lie flat
+# in exact arithmetic, and the host reports it found all the same.
+check found_though_flat 0 "${menu}Scene: $data/far_from_origin.obj
+Message: non-planar surfaces detected: 1
+Selection (surface mode): 1 surfaces
+  default:1  line 8  deviation 0
+" "$data/far_from_origin.obj"
+
 expect_stderr() {  # name, text that standard error must hold
     tr -d '\r' <"$out/stderr" | grep -qF -- "$2" || { echo "FAIL $1: stderr says: $(cat "$out/stderr")"; failures=$((failures + 1)); }
 }
