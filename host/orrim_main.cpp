@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -129,9 +130,10 @@ int parse_options(int argc, char** argv, Options& options)
             return usage_error("unexpected argument \"" + option + "\"");
         }
     }
-    for (const char* option : {"--svg", "--view"}) {
-        const std::string& file = option == std::string("--svg") ? options.svg_file : options.view_file;
-        if (!file.empty() && options.scene_files.size() > 1)
+    const std::pair<const char*, const std::string*> views[] = {{"--svg", &options.svg_file},
+                                                                {"--view", &options.view_file}};
+    for (const auto& [option, file] : views) {
+        if (!file->empty() && options.scene_files.size() > 1)
             return usage_error(std::string(option) + " draws one scene, and " +
                                std::to_string(options.scene_files.size()) + " scene files were given");
     }
@@ -179,7 +181,7 @@ bool load_scene(Host& host, const std::string& scene_file, std::string& error)
     return true;
 }
 
-// Loads the scene, runs the command on it and prints what it did; returns
+// Loads the scene, runs the command on it and prints what it found; returns
 // the report, with the error if the scene could not be read or run.
 SceneReport run_on_scene(Host& host, const Options& options, const std::string& scene_file)
 {
@@ -200,13 +202,15 @@ SceneReport run_on_scene(Host& host, const Options& options, const std::string& 
     }
     SceneReport report = report_scene(host, scene_file);
     print_scene_report(stdout, host, report);
-    if (options.undo) {
-        if (undo(host))
-            print_selection(stdout, host, "After undo, selection");
-        else
-            std::printf("Nothing to undo\n");
-    }
     return report;
+}
+
+void undo_and_print(Host& host)
+{
+    if (undo(host))
+        print_selection(stdout, host, "After undo, selection");
+    else
+        std::printf("Nothing to undo\n");
 }
 
 // The views of the scene the options ask for; false when one cannot be written.
@@ -256,8 +260,11 @@ int main(int argc, char** argv)
         else if (options.check && !report.found.empty() && status == ran)
             status = found_non_planar;
         report_lines += json_line(report) + "\n";
+        // The views show what the command selected, before any undo.
         if (report.error.empty() && !write_views(host, options, report))
             status = failed;
+        if (report.error.empty() && options.undo)
+            undo_and_print(host);
         if (scene_files.size() > 1)
             print_summary_line(stdout, report);
     }

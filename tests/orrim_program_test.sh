@@ -153,11 +153,13 @@ if [ "$(ls "$out/outputs" | tr '\n' ' ')" != "report.json view.svg " ] || [ "$(c
     echo "FAIL unwritable outputs: $(ls "$out" "$out/outputs")"; failures=$((failures + 1))
 fi
 
+# The view shows what the command selected, though undone afterwards.
 check svg_view 0 "${menu}Scene: $data/bent_panels.obj
 Message: non-planar surfaces detected: 1
 Selection (surface mode): 1 surfaces
   bent_panel:1  line 12  deviation 0.25
-" --svg "$out/view.svg" "$data/bent_panels.obj"
+After undo, selection (surface mode): 0 surfaces
+" --undo --svg "$out/view.svg" "$data/bent_panels.obj"
 if [ "$(grep -c '^<polygon.*<title>' "$out/view.svg")" != 4 ] || [ "$(grep -c '^<polyline' "$out/view.svg")" != 1 ] ||
    [ "$(grep -c '^<polygon.*stroke="#c00000"' "$out/view.svg")" != 1 ] || ! grep -q '<title>bent_panel:1</title></polygon>' "$out/view.svg" ||
    ! grep -q '>non-planar surfaces detected: 1</text>' "$out/view.svg" || ! grep -q 'surface select mode</text>' "$out/view.svg"; then
