@@ -107,8 +107,10 @@ check missing_module 2 "" --module "$out/none.p"
 check unknown_command 2 "$menu" --command "orrim plugin_none"
 expect_stderr unknown_command 'unknown command "plugin_none"'
 check bad_mode 2 "" --mode edge
-check svg_of_two_scenes 2 "" --svg "$out/two.svg" "$data/bent_panels.obj" "$out/flat.obj"
-expect_stderr svg_of_two_scenes '--svg draws one scene, and 2 scene files were given'
+for view in svg view; do
+    check ${view}_of_two_scenes 2 "" --$view "$out/two.$view" "$data/bent_panels.obj" "$out/flat.obj"
+    expect_stderr ${view}_of_two_scenes "--$view draws one scene, and 2 scene files were given"
+done
 
 # Several scenes: each reported in turn with its summary line, a bad one
 # among them reported without stopping the others; the report holds one line
@@ -164,6 +166,18 @@ if [ "$(grep -c '^<polygon.*<title>' "$out/view.svg")" != 4 ] || [ "$(grep -c '^
    [ "$(grep -c '^<polygon.*stroke="#c00000"' "$out/view.svg")" != 1 ] || ! grep -q '<title>bent_panel:1</title></polygon>' "$out/view.svg" ||
    ! grep -q '>non-planar surfaces detected: 1</text>' "$out/view.svg" || ! grep -q 'surface select mode</text>' "$out/view.svg"; then
     echo "FAIL svg_view: the view does not draw four faces and a line with one highlighted under its title"; failures=$((failures + 1))
+fi
+
+# The 3D view: one page with three.js in it and the report it shows. (The
+# browser tests open such pages.)
+check view_page 0 "${menu}Scene: $data/bent_panels.obj
+Message: non-planar surfaces detected: 1
+Selection (surface mode): 1 surfaces
+  bent_panel:1  line 12  deviation 0.25
+" --view "$out/view.html" "$data/bent_panels.obj"
+if [ "$(head -c 15 "$out/view.html")" != '<!DOCTYPE html>' ] || ! grep -q 'THREE.OrbitControls' "$out/view.html" ||
+   ! grep -qF '"surfaces":[{"object":"bent_panel","face":1,"line":12,"deviation":0.25}]}</script>' "$out/view.html"; then
+    echo "FAIL view_page: the page lacks three.js or the report"; failures=$((failures + 1))
 fi
 
 # Names that hold markup, quotes, terminal escapes and bytes that are not
