@@ -8,6 +8,8 @@ usage: view_test.py ORRIM DATA_DIR [--screenshot FILE.png]
 With --screenshot it only writes the picture of the built-in scene's view."""
 import json
 import os
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -16,22 +18,73 @@ import unittest
 
 from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
 ORRIM, DATA = sys.argv[1], sys.argv[2]
 
 
-def start_browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    for argument in ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                     '--disable-quic', '--no-first-run', '--window-size=1200,750', '--user-data-dir=' + profile]:
-        options.add_argument(argument)
-    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-    return webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(('127.0.0.1', 0))
+        return probe.getsockname()[1]
+
+
+def wait_for_port(port, process):
+    deadline = time.time() + 30
+    while True:
+        try:
+            socket.create_connection(('127.0.0.1', port), timeout=1).close()
+            return
+        except OSError:
+            if time.time() > deadline or process.poll() is not None:
+                raise
+            time.sleep(0.1)
+
+
+class Browser:
+    """Headless Chromium and a ChromeDriver attached to it, each started here
+    on a free port of 127.0.0.1 and reached by that address, never by the
+    name localhost, which a minimal system may not resolve."""
+
+    def __init__(self, profile):
+        self.processes = []
+        try:
+            debugging = free_port()
+            self.start(['/usr/bin/chromium', '--headless=new', '--no-sandbox', '--use-angle=swiftshader',
+                        '--enable-unsafe-swiftshader', '--disable-background-networking', '--disable-component-update',
+                        '--disable-sync', '--disable-quic', '--no-first-run', '--window-size=1200,750',
+                        '--user-data-dir=' + profile, '--remote-debugging-address=127.0.0.1',
+                        '--remote-debugging-port=%d' % debugging, 'about:blank'], debugging)
+            driver = free_port()
+            self.start(['/usr/bin/chromedriver', '--port=%d' % driver], driver)
+            options = webdriver.ChromeOptions()
+            options.debugger_address = '127.0.0.1:%d' % debugging
+            options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+            self.driver = webdriver.Remote(command_executor='http://127.0.0.1:%d' % driver, options=options)
+        except BaseException:
+            self.stop_processes()
+            raise
+
+    def start(self, command, port):
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        self.processes.append(process)
+        wait_for_port(port, process)
+
+    def stop_processes(self):
+        for process in reversed(self.processes):
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            process.wait()
+
+    def quit(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.stop_processes()
 
 
 def write_view(folder, name, *arguments):
@@ -49,11 +102,12 @@ class View(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix='orrim_view_test_')
-        cls.browser = start_browser(os.path.join(cls.folder, 'profile'))
+        cls.chromium = Browser(os.path.join(cls.folder, 'profile'))
+        cls.browser = cls.chromium.driver
 
     @classmethod
     def tearDownClass(cls):
-        cls.browser.quit()
+        cls.chromium.quit()
         subprocess.run(['rm', '-rf', cls.folder])
 
     def open(self, page):
@@ -174,7 +228,8 @@ class View(unittest.TestCase):
 def screenshot(path):
     with tempfile.TemporaryDirectory(prefix='orrim_view_') as folder:
         page, _ = write_view(folder, 'builtin')
-        browser = start_browser(os.path.join(folder, 'profile'))
+        chromium = Browser(os.path.join(folder, 'profile'))
+        browser = chromium.driver
         try:
             view = View()
             view.browser = browser
@@ -184,7 +239,7 @@ def screenshot(path):
             time.sleep(0.5)
             browser.save_screenshot(path)
         finally:
-            browser.quit()
+            chromium.quit()
 
 
 if __name__ == '__main__':
