@@ -80,6 +80,16 @@ Selection (surface mode): 1 surfaces
   default:1  line 8  deviation 0
 " "$data/far_from_origin.obj"
 
+# A scene read from a pipe, which has no size to ask for beforehand (natively:
+# Wine's programs have no /dev/stdin).
+if [ -z "$runner" ]; then
+    if ! cat "$data/bent_panels.obj" | "$orrim" /dev/stdin 2>"$out/stderr" | grep -q '^  bent_panel:1  line 12  deviation 0.25$'; then
+        echo "FAIL scene_from_a_pipe: $(cat "$out/stderr")"; failures=$((failures + 1))
+    else
+        echo "ok scene_from_a_pipe"
+    fi
+fi
+
 expect_stderr() {  # name, text that standard error must hold
     tr -d '\r' <"$out/stderr" | grep -qF -- "$2" || { echo "FAIL $1: stderr says: $(cat "$out/stderr")"; failures=$((failures + 1)); }
 }
