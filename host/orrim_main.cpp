@@ -269,7 +269,6 @@ int main(int argc, char** argv)
             print_summary_line(stdout, report);
     }
     stop_module(host, module);
-    host.scene.clear();
 
     if (!options.report_file.empty() && !write_whole_file(options.report_file, report_lines, error)) {
         print_error(error);
