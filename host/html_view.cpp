@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 // The page and the scripts it carries, embedded at build time.
 extern const char view_page_html[];
@@ -103,8 +102,7 @@ std::uint8_t flags_of(const HostSurface* surface, bool selected)
 
 Geometry scene_geometry(Host& host, const std::vector<Surface*>& surfaces)
 {
-    std::unordered_set<const void*> selected(host.selection.surfaces.begin(), host.selection.surfaces.end());
-    selected.insert(host.selection.objects.begin(), host.selection.objects.end());
+    const SelectedSurfaces selected(host.selection);
     std::unordered_map<const Object*, std::uint32_t> object_index;
     // Most scenes share each vertex among a few corners.
     Geometry g;
@@ -121,7 +119,7 @@ Geometry scene_geometry(Host& host, const std::vector<Surface*>& surfaces)
         else
             g.object_runs.insert(g.object_runs.end(), {object.first->second, 1});
 
-        std::uint8_t flags = flags_of(full, selected.count(surface) != 0 || selected.count(full->owner) != 0);
+        std::uint8_t flags = flags_of(full, selected.contains(surface));
         const size_t first_corner = g.corners.size();
         for (const List* node = surface->vertices; node != nullptr; node = node->next) {
             const Vertex& v = *static_cast<const SurfaceVertex*>(node->data)->vertex;

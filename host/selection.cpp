@@ -30,6 +30,17 @@ bool parse_select_mode(const std::string& text, SelectMode& mode)
     return false;
 }
 
+SelectedSurfaces::SelectedSurfaces(const Selection& selection)
+    : items_(selection.surfaces.begin(), selection.surfaces.end())
+{
+    items_.insert(selection.objects.begin(), selection.objects.end());
+}
+
+bool SelectedSurfaces::contains(const Surface* surface) const
+{
+    return items_.count(surface) != 0 || items_.count(host_surface(surface)->owner) != 0;
+}
+
 std::vector<std::string> describe(const Selection& selection)
 {
     std::vector<std::string> lines;

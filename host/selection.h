@@ -5,6 +5,7 @@
 #include "orrim_host.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace stand_in {
@@ -24,6 +25,18 @@ struct Selection {
     {
         return surfaces == other.surfaces && objects == other.objects;
     }
+};
+
+// Which surfaces the views draw as selected: those selected themselves and
+// those whose object is. A set, so that asking it of every surface of a
+// large scene takes no longer than walking them.
+class SelectedSurfaces {
+public:
+    explicit SelectedSurfaces(const Selection& selection);
+    bool contains(const Surface* surface) const;
+
+private:
+    std::unordered_set<const void*> items_;
 };
 
 // One line per selected item: "object:face" for a surface, the name for an object.

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
-#include <unordered_set>
 
 namespace stand_in {
 
@@ -43,13 +42,12 @@ struct Drawn {
 
 std::vector<Drawn> project_scene(Host& host)
 {
-    std::unordered_set<const void*> selected(host.selection.surfaces.begin(), host.selection.surfaces.end());
-    selected.insert(host.selection.objects.begin(), host.selection.objects.end());
+    const SelectedSurfaces selected(host.selection);
     std::vector<Drawn> drawn;
     for (Surface* surface : host.scene.surfaces()) {
         const HostSurface* full = host_surface(surface);
         Drawn item{surface, {}, 0, full->type == face_surface_type,
-                   selected.count(surface) != 0 || selected.count(full->owner) != 0};
+                   selected.contains(surface)};
         for (const List* node = surface->vertices; node != nullptr; node = node->next) {
             const Vertex& v = *static_cast<const SurfaceVertex*>(node->data)->vertex;
             const Point p = project(v);
