@@ -1,6 +1,5 @@
 #include "commands.h"
 
-#include "call_log.h"
 #include "host.h"
 #include "plugin_call.h"
 
@@ -38,21 +37,3 @@ Outcome choose_menu_item(Host& host, const std::string& label)
 }
 
 }  // namespace stand_in
-
-using namespace stand_in;
-
-extern "C" void orrim_add_command(const char* name, command_handler handler)
-{
-    Host& host = active_host();
-    if (tracing(host))
-        record_call(host, "orrim_add_command", {name, address_of(reinterpret_cast<const void*>(handler))});
-    host.commands.push_back(RegisteredCommand{name, handler});
-}
-
-extern "C" void orrim_add_tools_menu_item(const char* label, const char* command, const char* description)
-{
-    Host& host = active_host();
-    if (tracing(host))
-        record_call(host, "orrim_add_tools_menu_item", {label, command, description});
-    host.tools_menu.push_back(MenuItem{label, command, description});
-}

@@ -8,6 +8,10 @@
 
 namespace stand_in {
 
+// A node made for list_add_item_head, and the freeing of a chain of them.
+List* new_list_node(void* item, List* next);
+void free_list_nodes(List* head);
+
 // Nodes made by list_add_item_head and not yet freed, over the whole process.
 long live_list_nodes();
 

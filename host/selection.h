@@ -39,6 +39,11 @@ private:
     std::unordered_set<const void*> items_;
 };
 
+// Adds what is not selected yet, in order: the surfaces themselves, or in
+// object mode the objects that hold them. The lookup is a set, so that
+// selecting a million surfaces takes no longer than walking them.
+void select_surfaces(Selection& selection, SelectMode mode, const std::vector<Surface*>& surfaces);
+
 // One line per selected item: "object:face" for a surface, the name for an object.
 std::vector<std::string> describe(const Selection& selection);
 

@@ -1,8 +1,6 @@
 #include "undo.h"
 
-#include "call_log.h"
 #include "host.h"
-#include "plugin_call.h"
 
 namespace stand_in {
 
@@ -16,14 +14,3 @@ bool undo(Host& host)
 }
 
 }  // namespace stand_in
-
-using namespace stand_in;
-
-extern "C" void add_undoable_change_selection(const char* description)
-{
-    Host& host = active_host();
-    check_host_state(host, "add_undoable_change_selection");
-    if (tracing(host))
-        record_call(host, "add_undoable_change_selection", {description});
-    host.undo_history.push_back(UndoStep{description, host.selection});
-}

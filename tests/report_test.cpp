@@ -5,6 +5,7 @@
 #include "host.h"
 #include "obj_reader.h"
 #include "output_file.h"
+#include "json_report.h"
 #include "scene_report.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "html_view.h"
 
 #include "host.h"
+#include "json_report.h"
 #include "scene_report.h"
 #include "untrusted_text.h"
 

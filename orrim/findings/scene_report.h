@@ -5,8 +5,6 @@
 #include "findings.h"
 #include "selection.h"
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,13 +26,5 @@ SceneReport report_scene(const Host& host, const std::string& scene_file);
 
 // "the built-in scene" or the file's name, as given: untrusted.
 std::string scene_name(const SceneReport& report);
-
-// JSON text, valid UTF-8 whatever its strings hold (bytes that are not UTF-8
-// become U+FFFD, control characters are escaped), and with no "<", so that
-// it can stand inside an HTML script element.
-std::string script_safe_json(const nlohmann::ordered_json& json);
-
-// The report as one line of JSON, without its newline, script-safe as above.
-std::string json_line(const SceneReport& report);
 
 }  // namespace stand_in

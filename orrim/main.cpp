@@ -1,12 +1,15 @@
-// orrim: the stand-in host as a program. It loads the plug-in and, for each
-// scene in turn, reads it, chooses "Select non-planar surfaces" from the
-// Tools menu, prints what the host shows and the selection it ends with,
-// and frees it; then writes the report and the view it was asked for.
+// orrim: the tool that runs the plug-in on scene files. It starts the
+// stand-in host with the plug-in and, for each scene in turn, reads it,
+// chooses "Select non-planar surfaces" from the Tools menu, prints what the
+// host shows and the selection it ends with, writes the views it was asked
+// for and frees the scene; then writes the report.
 #include "builtin_scene.h"
 #include "host.h"
 #include "html_view.h"
+#include "json_report.h"
 #include "module_loader.h"
 #include "obj_reader.h"
+#include "options.h"
 #include "output_file.h"
 #include "progress_line.h"
 #include "scene_report.h"
@@ -31,38 +34,8 @@ using namespace stand_in;
 
 namespace {
 
-const char usage[] =
-    "usage: orrim [options] [scene.obj ...]\n"
-    "Loads the plug-in, runs \"Select non-planar surfaces\" on each scene in turn (the\n"
-    "built-in scene when none is given) and prints what it found.\n"
-    "  --mode surface|vertex|object  the select mode (default surface)\n"
-    "  --report FILE.json            write a JSON Lines report, one line per scene\n"
-    "  --check                       exit with 1 when a scene has a non-planar surface\n"
-    "  --view FILE.html              write the 3D view of one scene, a page that opens offline\n"
-    "  --svg FILE                    draw the view of one scene to FILE as SVG\n"
-    "  --host-version V              the version the host reports (default 4.0)\n"
-    "  --module FILE                 the plug-in module (default: the one beside orrim)\n"
-    "  --command STRING              run this command string instead of choosing the menu item\n"
-    "  --undo                        undo once afterwards and show the selection again\n"
-    "Exit status: 0 when the command ran (with --check: and found nothing), 1 with\n"
-    "--check when something was found, 2 for a usage error, a scene file that\n"
-    "cannot be read, an output that cannot be written or a module that does not start.\n";
-
 // The exit statuses.
 constexpr int ran = 0, found_non_planar = 1, failed = 2;
-
-struct Options {
-    std::string module;
-    std::vector<std::string> scene_files;
-    std::string command;
-    std::string svg_file;
-    std::string view_file;
-    std::string report_file;
-    SelectMode mode = SelectMode::surface;
-    double version = 4.0;
-    bool undo = false;
-    bool check = false;
-};
 
 std::string directory_of_program()
 {
@@ -79,65 +52,6 @@ std::string directory_of_program()
     std::string program(path, static_cast<size_t>(length));
     return program.substr(0, program.find_last_of('/') + 1);
 #endif
-}
-
-bool parse_version(const std::string& text, double& version)
-{
-    char* end = nullptr;
-    version = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
-}
-
-int usage_error(const std::string& problem)
-{
-    std::fprintf(stderr, "orrim: %s\n%s", printable(problem).c_str(), usage);
-    return failed;
-}
-
-// Returns 0 when the options are good, -1 after --help, else the exit status.
-int parse_options(int argc, char** argv, Options& options)
-{
-    options.module = directory_of_program() + "select_nonplanar.p";
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (option == "--help") {
-            std::fputs(usage, stdout);
-            return -1;
-        } else if (option == "--undo") {
-            options.undo = true;
-        } else if (option == "--check") {
-            options.check = true;
-        } else if (option == "--mode" && has_value) {
-            if (!parse_select_mode(argv[++i], options.mode))
-                return usage_error("unknown select mode \"" + std::string(argv[i]) + "\"");
-        } else if (option == "--host-version" && has_value) {
-            if (!parse_version(argv[++i], options.version))
-                return usage_error("\"" + std::string(argv[i]) + "\" is not a version number");
-        } else if (option == "--module" && has_value) {
-            options.module = argv[++i];
-        } else if (option == "--command" && has_value) {
-            options.command = argv[++i];
-        } else if (option == "--svg" && has_value) {
-            options.svg_file = argv[++i];
-        } else if (option == "--view" && has_value) {
-            options.view_file = argv[++i];
-        } else if (option == "--report" && has_value) {
-            options.report_file = argv[++i];
-        } else if (option.rfind("--", 0) != 0) {
-            options.scene_files.push_back(option);
-        } else {
-            return usage_error("unexpected argument \"" + option + "\"");
-        }
-    }
-    const std::pair<const char*, const std::string*> views[] = {{"--svg", &options.svg_file},
-                                                                {"--view", &options.view_file}};
-    for (const auto& [option, file] : views) {
-        if (!file->empty() && options.scene_files.size() > 1)
-            return usage_error(std::string(option) + " draws one scene, and " +
-                               std::to_string(options.scene_files.size()) + " scene files were given");
-    }
-    return 0;
 }
 
 void print_tools_menu(const Host& host)
@@ -234,13 +148,20 @@ bool write_views(Host& host, const Options& options, const SceneReport& report)
 int main(int argc, char** argv)
 {
     Options options;
-    if (const int status = parse_options(argc, argv, options))
-        return status < 0 ? ran : status;
+    options.module = directory_of_program() + "select_nonplanar.p";
+    std::string error;
+    if (!parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::fprintf(stderr, "orrim: %s\n%s", printable(error).c_str(), usage_text().c_str());
+        return failed;
+    }
+    if (options.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return ran;
+    }
 
     Host host;
     host.version = options.version;
     host.select_mode = options.mode;
-    std::string error;
     LoadedModule module;
     if (!start_module(host, options.module, module, error)) {
         print_error(error);
