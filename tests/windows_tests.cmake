@@ -18,12 +18,9 @@ add_custom_command(TARGET windows_plugin_tests POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:select_nonplanar> $<TARGET_FILE:incomplete_module> ${windows_test_dir})
 add_dependencies(windows_plugin_tests select_nonplanar incomplete_module)
 
-set(wine_environment "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml=")
-
 # A fresh Wine prefix is made once, before any test program runs in it.
 add_test(NAME windows.wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
-set_tests_properties(windows.wine_prefix PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_SETUP wine
-  SKIP_RETURN_CODE 77)
+set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine SKIP_RETURN_CODE 77)
 
 add_test(NAME windows.plugin_tests COMMAND windows_plugin_tests WORKING_DIRECTORY ${windows_test_dir})
 add_test(NAME windows.dll_headers
@@ -31,8 +28,7 @@ add_test(NAME windows.dll_headers
                  $<TARGET_OBJECTS:select_nonplanar>)
 add_test(NAME windows.orrim_program
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/orrim_program_test.sh $<TARGET_FILE:orrim> ${CMAKE_CROSSCOMPILING_EMULATOR})
-set_tests_properties(windows.plugin_tests windows.orrim_program PROPERTIES
-  ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77)
+set_tests_properties(windows.plugin_tests windows.orrim_program PROPERTIES FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77)
 
 # The release package: its contents, the DLL's version resource as Windows
 # reads it, and the same bytes from two clean builds.
@@ -49,5 +45,5 @@ add_test(NAME windows.release_version_resource
 set(v ${PROJECT_VERSION})
 set(v4 ${PROJECT_VERSION}.0)
 set_tests_properties(windows.release_version_resource PROPERTIES
-  ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77
+  FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77
   PASS_REGULAR_EXPRESSION "file version: ${v4}\r?\nproduct version: ${v4}\r?\nfile type: DLL\r?\nFileVersion: ${v}\r?\nProductVersion: ${v}\r?\nProductName: Select non-planar surfaces\r?\nFileDescription: Orrim plug-in: Select non-planar surfaces\r?\nOriginalFilename: select_nonplanar.p")
