@@ -234,17 +234,22 @@ TEST(SelectCommand, SingleFindUsesTheSameWording)
 }
 
 // The walk keeps several of an object's surfaces in flight, each followed by
-// a cursor stepping along its corner list, and holds the surfaces it has taken
-// from the list in a queue until the planarity test takes them in list order.
-// These are its limits: a cursor that finishes takes the next surface at once,
-// and the list is not read on while the queue is full.
+// a cursor that steps along its corner list asking for the nodes, corner
+// records and vertices before they are read; a cursor that reaches the end of
+// its list takes the next surface at once. The surfaces wait in a queue, in
+// list order, from the moment they are taken from the object's list until the
+// planarity test takes them; while the queue is full the list is not read on.
+// Its limits, as the plug-in sets them, for rows just below, at and above them:
 const int surfaces_in_flight = 12;
 const int queue_length = 32;
 
 struct WalkCase {
     std::string name;
-    walk_tests::SceneRecipe recipe;
+    walk_tests::Tree tree;
+    std::vector<int> object_sizes;  // the world's surfaces, then each object's
+    walk_tests::SurfaceMix mix;
     bool scattered;  // list nodes, corner records and vertices moved to shuffled storage
+    unsigned seed;
 };
 
 void PrintTo(const WalkCase& c, std::ostream* out)
@@ -252,49 +257,54 @@ void PrintTo(const WalkCase& c, std::ostream* out)
     *out << c.name;
 }
 
-WalkCase in_one_object(const std::string& name, int surfaces, walk_tests::SurfaceMix mix)
+std::vector<int> sizes_0_to_40_then_100_and_250()
 {
-    return {name + "_" + std::to_string(surfaces), {walk_tests::Tree::side_by_side, {surfaces}, mix, 5}, false};
+    std::vector<int> sizes = {0};
+    for (int surfaces = 0; surfaces <= 40; ++surfaces)
+        sizes.push_back(surfaces);
+    sizes.push_back(100);
+    sizes.push_back(250);
+    return sizes;
 }
 
 std::vector<WalkCase> walk_cases()
 {
     using walk_tests::SurfaceMix;
     using walk_tests::Tree;
-    std::vector<int> sizes_0_to_40_100_250 = {0};
-    for (int surfaces = 0; surfaces <= 40; ++surfaces)
-        sizes_0_to_40_100_250.push_back(surfaces);
-    sizes_0_to_40_100_250.push_back(100);
-    sizes_0_to_40_100_250.push_back(250);
-    const std::vector<int> quads_on_3000_objects = walk_tests::random_object_sizes(3000, 4, 20261211);
-    const std::vector<int> sizes_at_the_limits = {surfaces_in_flight - 1, surfaces_in_flight, surfaces_in_flight + 1,
-                                                  queue_length - 1,       queue_length,       queue_length + 1,
-                                                  3};
-
-    std::vector<WalkCase> cases = {
-        {"quads_in_a_deep_and_wide_tree", {Tree::deep_and_wide, quads_on_3000_objects, SurfaceMix::quads, 20261211}, false},
-        {"quads_in_a_deep_and_wide_tree_scattered",
-         {Tree::deep_and_wide, quads_on_3000_objects, SurfaceMix::quads, 20261211}, true},
-        {"long_among_short_vertex_lists", {Tree::side_by_side, {400}, SurfaceMix::long_among_short, 7}, false},
-        {"every_kind_in_one_object", {Tree::side_by_side, {300}, SurfaceMix::every_kind, 13}, false},
-        {"every_kind_in_objects_of_0_to_40_100_and_250_surfaces",
-         {Tree::random_parents, sizes_0_to_40_100_250, SurfaceMix::every_kind, 11}, false},
-        {"every_kind_in_objects_of_0_to_40_100_and_250_surfaces_scattered",
-         {Tree::random_parents, sizes_0_to_40_100_250, SurfaceMix::every_kind, 11}, true},
-        {"long_face_first_in_objects_at_the_limits", {Tree::side_by_side, sizes_at_the_limits, SurfaceMix::long_first, 17},
-         false},
-        {"every_kind_in_objects_at_the_limits_scattered",
-         {Tree::side_by_side, sizes_at_the_limits, SurfaceMix::every_kind, 17}, true},
+    const std::vector<int> about_6000_on_3000_objects = walk_tests::random_object_sizes(3000, 4, 20261211);
+    const std::vector<int> of_every_size = sizes_0_to_40_then_100_and_250();
+    const int in_flight = surfaces_in_flight;
+    const std::vector<int> at_the_limits = {in_flight - 1,    in_flight,    in_flight + 1,
+                                            queue_length - 1, queue_length, queue_length + 1, 3};
+    return {
+        {"quads_in_a_deep_and_wide_tree", Tree::deep_and_wide, about_6000_on_3000_objects, SurfaceMix::quads, false, 1},
+        {"quads_in_a_deep_and_wide_tree_scattered", Tree::deep_and_wide, about_6000_on_3000_objects, SurfaceMix::quads,
+         true, 1},
+        {"long_among_short_vertex_lists", Tree::side_by_side, {400}, SurfaceMix::long_among_short, false, 7},
+        {"every_kind_in_one_object", Tree::side_by_side, {300}, SurfaceMix::every_kind, false, 13},
+        {"every_kind_in_objects_of_every_size", Tree::random_parents, of_every_size, SurfaceMix::every_kind, false, 11},
+        {"every_kind_in_objects_of_every_size_scattered", Tree::random_parents, of_every_size, SurfaceMix::every_kind,
+         true, 11},
+        {"every_kind_in_objects_at_the_limits_scattered", Tree::side_by_side, at_the_limits, SurfaceMix::every_kind, true,
+         17},
+        // Every cursor busy on a long corner list: fewer surfaces than either
+        // limit, one fewer than there are cursors, as many, and one more.
+        {"long_faces_1", Tree::side_by_side, {1}, SurfaceMix::long_faces, false, 5},
+        {"long_faces_3", Tree::side_by_side, {3}, SurfaceMix::long_faces, false, 5},
+        {"long_faces_one_fewer_than_in_flight", Tree::side_by_side, {in_flight - 1}, SurfaceMix::long_faces, false, 5},
+        {"long_faces_as_many_as_in_flight", Tree::side_by_side, {in_flight}, SurfaceMix::long_faces, false, 5},
+        {"long_faces_one_more_than_in_flight", Tree::side_by_side, {in_flight + 1}, SurfaceMix::long_faces, false, 5},
+        // A long face at the head of the list holds the test up while the
+        // short ones behind it fill the queue.
+        {"long_face_first_3", Tree::side_by_side, {3}, SurfaceMix::long_first, false, 5},
+        {"long_face_first_one_short_of_the_queue", Tree::side_by_side, {queue_length - 1}, SurfaceMix::long_first,
+         false, 5},
+        {"long_face_first_as_long_as_the_queue", Tree::side_by_side, {queue_length}, SurfaceMix::long_first, false, 5},
+        {"long_face_first_one_over_the_queue", Tree::side_by_side, {queue_length + 1}, SurfaceMix::long_first, false, 5},
+        {"long_face_first_twice_the_queue", Tree::side_by_side, {2 * queue_length}, SurfaceMix::long_first, false, 5},
+        {"long_face_first_in_objects_at_the_limits", Tree::side_by_side, at_the_limits, SurfaceMix::long_first, false,
+         17},
     };
-    // Every cursor busy on a long corner list, with one surface fewer, as many
-    // and one more than there are cursors; and fewer surfaces than either limit.
-    for (int surfaces : {1, 3, surfaces_in_flight - 1, surfaces_in_flight, surfaces_in_flight + 1})
-        cases.push_back(in_one_object("long_faces", surfaces, SurfaceMix::long_faces));
-    // A long face at the head of the list holds the test up while the short
-    // ones behind it fill the queue.
-    for (int surfaces : {3, queue_length - 1, queue_length, queue_length + 1, 2 * queue_length + 1})
-        cases.push_back(in_one_object("long_face_first", surfaces, SurfaceMix::long_first));
-    return cases;
 }
 
 // The position of the first call where the walk parted from the reference, or
@@ -309,19 +319,22 @@ size_t first_difference(const std::vector<HostCall>& calls, const std::vector<Ho
 
 class Walk : public testing::TestWithParam<WalkCase> {};
 
-// However far the walk reads ahead, the host sees what a plain pre-order walk
-// would make it see, and the selection is the found list it would build. The
-// walk may ask for the vertices of surfaces it does not measure but never
-// read them: they lie on a page that faults on any read.
+// Whatever the cursors have asked for ahead of the test, the host sees what a
+// plain pre-order walk would make it see, and the selection is the found list
+// that walk would build. The cursors may ask for the vertices of surfaces the
+// test does not measure, but nothing may read them: they lie on a page that
+// faults on any read.
 TEST_P(Walk, CallsTheHostAsAPlainPreOrderWalkWould)
 {
     UnreadablePage unreadable;
     ASSERT_NE(unreadable.vertex(), nullptr);
     HostWithPlugin plugin;
     Scene& scene = plugin.host.scene;
-    const walk_tests::RandomScene built = walk_tests::build_random_scene(scene, GetParam().recipe);
-    if (GetParam().scattered)
-        scene.scatter(GetParam().recipe.seed);
+    const WalkCase& row = GetParam();
+    const walk_tests::RandomScene built =
+        walk_tests::build_random_scene(scene, {row.tree, row.object_sizes, row.mix, row.seed});
+    if (row.scattered)
+        scene.scatter(row.seed);
     walk_tests::move_corners_to(built.unmeasured, unreadable.vertex());
     const walk_tests::ReferenceWalk reference = walk_tests::reference_walk(scene.world(), built.bent);
     const long nodes_before = stand_in::live_list_nodes();
