@@ -3,6 +3,7 @@
 // reported exactly when the MPFR reference says it is not planar, in the
 // reverse of the walk's pre-order, with the right count and no list node left.
 #include "../tests/oracle/reference_planarity.h"
+#include "../tests/reference_walk.h"
 #include "host.h"
 #include "lists.h"
 
@@ -13,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -92,17 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         }
     }
 
-    std::vector<Surface*> expected;
-    std::function<void(Object*)> visit = [&](Object* object) {
-        for (List* node = object->surfaces; node; node = node->next) {
-            Surface* surface = static_cast<Surface*>(node->data);
-            if (reference_verdict.at(surface) == 0)
-                expected.insert(expected.begin(), surface);
-        }
-        for (List* node = object->kids; node; node = node->next)
-            visit(static_cast<Object*>(node->data));
-    };
-    visit(host.scene.world());
+    std::set<const Surface*> non_planar;
+    for (const auto& [surface, planar] : reference_verdict)
+        if (planar == 0)
+            non_planar.insert(surface);
+    const std::vector<Surface*> expected = walk_tests::reference_walk(host.scene.world(), non_planar).found;
 
     check(stand_in::choose_menu_item(host, "Select non-planar surfaces").ok, "the menu item did not run");
     check(host.selection.surfaces == expected, "the selection differs from the reference's verdicts");

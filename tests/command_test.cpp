@@ -1,18 +1,13 @@
 // The command's walk over the scene and what it asks of the host.
 #include "lists.h"
 #include "plugin_under_test.h"
+#include "random_scene.h"
+#include "reference_walk.h"
+#include "unreadable_page.h"
 
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#endif
-
 #include <functional>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -238,203 +233,133 @@ TEST(SelectCommand, SingleFindUsesTheSameWording)
     EXPECT_EQ(plugin.host.messages, std::vector<std::string>{"non-planar surfaces detected: 1"});
 }
 
-// A random tree, checked against a plain recursive pre-order walk: the
-// selection reads the failing surfaces in the reverse of that order.
-TEST(SelectCommand, FoundListIsTheReversePreOrderOfARandomTree)
-{
-    HostWithPlugin plugin;
-    Scene& scene = plugin.host.scene;
-    std::mt19937 random(20261211);
-    std::vector<Object*> objects = {scene.world()};
-    for (int i = 0; i < 3000; ++i) {
-        // Favour recent objects so that the tree grows deep as well as wide.
-        const size_t back = std::min<size_t>(objects.size() - 1, random() % 8);
-        Object* parent = objects[objects.size() - 1 - back];
-        objects.push_back(scene.add_object(parent, "o" + std::to_string(i)));
-    }
-    std::set<Surface*> bent;
-    for (int i = 0; i < 6000; ++i) {
-        const bool planar = random() % 3 == 0;
-        Surface* surface = add(scene, objects[random() % objects.size()], planar);
-        if (!planar)
-            bent.insert(surface);
-    }
+// The walk keeps several of an object's surfaces in flight, each followed by
+// a cursor that steps along its corner list asking for the nodes, corner
+// records and vertices before they are read; a cursor that reaches the end of
+// its list takes the next surface at once. The surfaces wait in a queue, in
+// list order, from the moment they are taken from the object's list until the
+// planarity test takes them; while the queue is full the list is not read on.
+// Its limits, as the plug-in sets them, for rows just below, at and above them:
+const int surfaces_in_flight = 12;
+const int queue_length = 32;
 
-    std::vector<Surface*> expected;
-    std::function<void(Object*)> visit = [&](Object* object) {
-        for (List* node = object->surfaces; node; node = node->next) {
-            if (bent.count(static_cast<Surface*>(node->data)))
-                expected.insert(expected.begin(), static_cast<Surface*>(node->data));
-        }
-        for (List* node = object->kids; node; node = node->next)
-            visit(static_cast<Object*>(node->data));
-    };
-    visit(scene.world());
-
-    plugin.select_non_planar();
-    EXPECT_EQ(plugin.host.selection.surfaces, expected);
-}
-
-// Long vertex lists among short ones in one object, so that the walk's
-// look-ahead over the next surfaces' corners runs out in the middle of a
-// surface as well as between two: every surface is still tested, once and in
-// list order.
-TEST(SelectCommand, TestsEverySurfaceAmongLongAndShortVertexLists)
-{
-    HostWithPlugin plugin;
-    Scene& scene = plugin.host.scene;
-    std::mt19937 random(7);
-    std::vector<Surface*> expected;
-    for (int i = 0; i < 400; ++i) {
-        const int corners = i % 5 == 0 ? 60 + int(random() % 240) : int(random() % 9);
-        // Corners on the plane z = 0; lifting the last one of four or more
-        // takes it a whole unit off the plane of the first three.
-        std::vector<Vertex> outline;
-        for (int k = 0; k < corners; ++k)
-            outline.push_back({float(k), float(k * k % 7), 0});
-        const bool bent = corners >= 4 && random() % 2 == 0;
-        if (bent)
-            outline.back().z = 1;
-        Surface* surface = scene.add_surface(scene.world(), 0, outline);
-        if (bent)
-            expected.insert(expected.begin(), surface);
-    }
-
-    plugin.select_non_planar();
-    EXPECT_EQ(plugin.host.selection.surfaces, expected);
-}
-
-// A page that faults on any read: a vertex placed there may be asked for ahead
-// of use (a hint, which never faults) but never read.
-class UnreadablePage {
-public:
-    UnreadablePage()
-    {
-#if defined(_WIN32)
-        page_ = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
-#else
-        page_ = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (page_ == MAP_FAILED)
-            page_ = nullptr;
-#endif
-    }
-    ~UnreadablePage()
-    {
-#if defined(_WIN32)
-        VirtualFree(page_, 0, MEM_RELEASE);
-#else
-        munmap(page_, 4096);
-#endif
-    }
-    UnreadablePage(const UnreadablePage&) = delete;
-    UnreadablePage& operator=(const UnreadablePage&) = delete;
-
-    Vertex* vertex() const { return static_cast<Vertex*>(page_); }
-
-private:
-    void* page_;
+struct WalkCase {
+    std::string name;
+    walk_tests::Tree tree;
+    std::vector<int> object_sizes;  // the world's surfaces, then each object's
+    walk_tests::SurfaceMix mix;
+    bool scattered;  // list nodes, corner records and vertices moved to shuffled storage
+    unsigned seed;
 };
 
-// Lines and surfaces of fewer than three corners, whose vertices lie on a page
-// that cannot be read, among flat and bent faces of 3 to 200 corners: the walk
-// may read ahead every list node and corner record, but a vertex only once its
-// surface's type has been queried as a face.
-TEST(SelectCommand, ReadsNoVertexOfASurfaceItDoesNotMeasure)
+void PrintTo(const WalkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<int> sizes_0_to_40_then_100_and_250()
+{
+    std::vector<int> sizes = {0};
+    for (int surfaces = 0; surfaces <= 40; ++surfaces)
+        sizes.push_back(surfaces);
+    sizes.push_back(100);
+    sizes.push_back(250);
+    return sizes;
+}
+
+std::vector<WalkCase> walk_cases()
+{
+    using walk_tests::SurfaceMix;
+    using walk_tests::Tree;
+    const std::vector<int> about_6000_on_3000_objects = walk_tests::random_object_sizes(3000, 4, 20261211);
+    const std::vector<int> of_every_size = sizes_0_to_40_then_100_and_250();
+    const int in_flight = surfaces_in_flight;
+    const std::vector<int> at_the_limits = {in_flight - 1,    in_flight,    in_flight + 1,
+                                            queue_length - 1, queue_length, queue_length + 1, 3};
+    return {
+        {"quads_in_a_deep_and_wide_tree", Tree::deep_and_wide, about_6000_on_3000_objects, SurfaceMix::quads, false, 1},
+        {"quads_in_a_deep_and_wide_tree_scattered", Tree::deep_and_wide, about_6000_on_3000_objects, SurfaceMix::quads,
+         true, 1},
+        {"long_among_short_vertex_lists", Tree::side_by_side, {400}, SurfaceMix::long_among_short, false, 7},
+        {"every_kind_in_one_object", Tree::side_by_side, {300}, SurfaceMix::every_kind, false, 13},
+        {"every_kind_in_objects_of_every_size", Tree::random_parents, of_every_size, SurfaceMix::every_kind, false, 11},
+        {"every_kind_in_objects_of_every_size_scattered", Tree::random_parents, of_every_size, SurfaceMix::every_kind,
+         true, 11},
+        {"every_kind_in_objects_at_the_limits_scattered", Tree::side_by_side, at_the_limits, SurfaceMix::every_kind, true,
+         17},
+        // Every cursor busy on a long corner list: fewer surfaces than either
+        // limit, one fewer than there are cursors, as many, and one more.
+        {"long_faces_1", Tree::side_by_side, {1}, SurfaceMix::long_faces, false, 5},
+        {"long_faces_3", Tree::side_by_side, {3}, SurfaceMix::long_faces, false, 5},
+        {"long_faces_one_fewer_than_in_flight", Tree::side_by_side, {in_flight - 1}, SurfaceMix::long_faces, false, 5},
+        {"long_faces_as_many_as_in_flight", Tree::side_by_side, {in_flight}, SurfaceMix::long_faces, false, 5},
+        {"long_faces_one_more_than_in_flight", Tree::side_by_side, {in_flight + 1}, SurfaceMix::long_faces, false, 5},
+        // A long face at the head of the list holds the test up while the
+        // short ones behind it fill the queue.
+        {"long_face_first_3", Tree::side_by_side, {3}, SurfaceMix::long_first, false, 5},
+        {"long_face_first_one_short_of_the_queue", Tree::side_by_side, {queue_length - 1}, SurfaceMix::long_first,
+         false, 5},
+        {"long_face_first_as_long_as_the_queue", Tree::side_by_side, {queue_length}, SurfaceMix::long_first, false, 5},
+        {"long_face_first_one_over_the_queue", Tree::side_by_side, {queue_length + 1}, SurfaceMix::long_first, false, 5},
+        {"long_face_first_twice_the_queue", Tree::side_by_side, {2 * queue_length}, SurfaceMix::long_first, false, 5},
+        {"long_face_first_in_objects_at_the_limits", Tree::side_by_side, at_the_limits, SurfaceMix::long_first, false,
+         17},
+    };
+}
+
+// The position of the first call where the walk parted from the reference, or
+// of the first call missing.
+size_t first_difference(const std::vector<HostCall>& calls, const std::vector<HostCall>& reference)
+{
+    size_t i = 0;
+    while (i < calls.size() && i < reference.size() && calls[i] == reference[i])
+        ++i;
+    return i;
+}
+
+class Walk : public testing::TestWithParam<WalkCase> {};
+
+// Whatever the cursors have asked for ahead of the test, the host sees what a
+// plain pre-order walk would make it see, and the selection is the found list
+// that walk would build. The cursors may ask for the vertices of surfaces the
+// test does not measure, but nothing may read them: they lie on a page that
+// faults on any read.
+TEST_P(Walk, CallsTheHostAsAPlainPreOrderWalkWould)
 {
     UnreadablePage unreadable;
     ASSERT_NE(unreadable.vertex(), nullptr);
     HostWithPlugin plugin;
     Scene& scene = plugin.host.scene;
-    std::mt19937 random(13);
-    std::vector<Surface*> expected;
-    for (int i = 0; i < 300; ++i) {
-        const int kind = int(random() % 4);
-        const int corners = kind == 0 ? int(random() % 3) : kind == 1 ? 3 + int(random() % 200) : 3 + int(random() % 6);
-        std::vector<Vertex> outline;
-        for (int k = 0; k < corners; ++k)
-            outline.push_back({float(k), float(k * k % 7), 0});
-        const bool measured = kind != 0 && kind != 2;
-        const bool bent = measured && corners >= 4 && random() % 2 == 0;
-        if (bent)
-            outline.back().z = 1;
-        Surface* surface = scene.add_surface(scene.world(), kind == 2 ? stand_in::line_surface_type : 0, outline);
-        if (!measured)
-            for (List* node = surface->vertices; node != nullptr; node = node->next)
-                static_cast<SurfaceVertex*>(node->data)->vertex = unreadable.vertex();
-        if (bent)
-            expected.insert(expected.begin(), surface);
-    }
-
-    plugin.select_non_planar();
-    EXPECT_EQ(plugin.host.selection.surfaces, expected);
-}
-
-// Objects holding 0 to 40, 100 and 250 surfaces of every kind: faces flat and
-// bent of 3 to 300 corners, lines, and surfaces of fewer than three vertices, in objects
-// nested and side by side. However the walk reads ahead, the host sees what a
-// plain walk would make it see: each object's surface list asked for before
-// its surfaces, each surface of three or more vertices queried for its type
-// in list order right before it is reported or passed, each failing one
-// prepended right after its query, the child list after the last surface.
-TEST(SelectCommand, CallsTheHostAsAPlainWalkWouldForSurfacesOfEveryKind)
-{
-    HostWithPlugin plugin;
-    Scene& scene = plugin.host.scene;
-    std::mt19937 random(11);
-    std::vector<Object*> objects = {scene.world()};
-    std::set<Surface*> bent;
-    std::vector<int> object_sizes;
-    for (int surfaces = 0; surfaces <= 40; ++surfaces)
-        object_sizes.push_back(surfaces);
-    object_sizes.push_back(100);
-    object_sizes.push_back(250);
-    for (int surfaces : object_sizes) {
-        Object* parent = objects[random() % objects.size()];
-        Object* object = scene.add_object(parent, "o" + std::to_string(surfaces));
-        objects.push_back(object);
-        for (int i = 0; i < surfaces; ++i) {
-            const int kind = int(random() % 6);
-            const int corners = kind == 0 ? int(random() % 3) : kind == 1 ? 100 + int(random() % 200) : 3 + int(random() % 6);
-            std::vector<Vertex> outline;
-            for (int k = 0; k < corners; ++k)
-                outline.push_back({float(k), float(k * k % 5), 0});
-            const bool is_bent = corners >= 4 && random() % 2 == 0;
-            if (is_bent)
-                outline.back().z = 1;
-            const int type = kind == 2 ? stand_in::line_surface_type : 0;
-            Surface* surface = scene.add_surface(object, type, outline);
-            if (is_bent && type == 0)
-                bent.insert(surface);
-        }
-    }
-
-    std::vector<HostCall> expected = {{"orrim_get_world", {}}};
-    std::function<void(Object*)> visit = [&](Object* object) {
-        expected.push_back({"orrim_object_get_surfacelist", {object->name}});
-        for (List* node = object->surfaces; node; node = node->next) {
-            Surface* surface = static_cast<Surface*>(node->data);
-            if (surface->vertex_count >= 3)
-                expected.push_back({"surface_get_type", {stand_in::describe(surface)}});
-            if (bent.count(surface))
-                expected.push_back({"list_add_item_head", {"&found", stand_in::describe(surface)}});
-        }
-        expected.push_back({"object_get_kids", {object->name}});
-        for (List* node = object->kids; node; node = node->next)
-            visit(static_cast<Object*>(node->data));
-    };
-    visit(scene.world());
-
+    const WalkCase& row = GetParam();
+    const walk_tests::RandomScene built =
+        walk_tests::build_random_scene(scene, {row.tree, row.object_sizes, row.mix, row.seed});
+    if (row.scattered)
+        scene.scatter(row.seed);
+    walk_tests::move_corners_to(built.unmeasured, unreadable.vertex());
+    const walk_tests::ReferenceWalk reference = walk_tests::reference_walk(scene.world(), built.bent);
+    const long nodes_before = stand_in::live_list_nodes();
     std::vector<HostCall> calls;
     plugin.host.call_log = &calls;
+
     plugin.select_non_planar();
 
     std::string found_head;
     calls = without_addresses(calls, found_head);
-    ASSERT_GT(calls.size(), expected.size());
-    calls.resize(expected.size());
-    EXPECT_EQ(calls, expected);
-    EXPECT_EQ(plugin.host.selection.surfaces.size(), bent.size());
+    const size_t differs_at = first_difference(calls, reference.calls);
+    ASSERT_EQ(differs_at, reference.calls.size())
+        << "expected " << testing::PrintToString(reference.calls[differs_at]) << ", got "
+        << (differs_at < calls.size() ? testing::PrintToString(calls[differs_at]) : "no call");
+    EXPECT_EQ(plugin.host.selection.surfaces, reference.found);
+    const std::string message = reference.found.empty()
+                                    ? "No non-planar surfaces found"
+                                    : "non-planar surfaces detected: " + std::to_string(reference.found.size());
+    EXPECT_EQ(plugin.host.messages, std::vector<std::string>{message});
+    EXPECT_EQ(plugin.host.undo_history.size(), reference.found.empty() ? 0u : 1u);
+    EXPECT_EQ(stand_in::live_list_nodes(), nodes_before);
 }
+
+INSTANTIATE_TEST_SUITE_P(RandomScenes, Walk, testing::ValuesIn(walk_cases()),
+                         [](const testing::TestParamInfo<WalkCase>& info) { return info.param.name; });
 
 // Each object holds the next: a walk that nested a call per level would run
 // out of stack long before the bottom.

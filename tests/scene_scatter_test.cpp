@@ -1,3 +1,4 @@
+#include "random_scene.h"
 #include "scene.h"
 
 #include <gtest/gtest.h>
@@ -44,26 +45,12 @@ int adjacent_corner_nodes(Scene& scene)
     return adjacent;
 }
 
-// Returns the first object under the world that has surfaces.
-Object* fill(Scene& scene)
-{
-    Object* group = scene.add_object(scene.world(), "group");
-    for (int o = 0; o < 6; ++o) {
-        Object* object = scene.add_object(o % 2 ? group : scene.world(), "object" + std::to_string(o));
-        for (int s = 0; s < 20; ++s) {
-            std::vector<Vertex> corners;
-            for (int c = 0; c < 3 + s % 5; ++c)
-                corners.push_back(Vertex{float(o), float(s), float(c)});
-            scene.add_surface(object, s % 7 == 0, corners, static_cast<unsigned short>(corners.size() - s % 2));
-        }
-    }
-    return static_cast<Object*>(scene.world()->kids->next->data);
-}
-
 TEST(SceneScatter, reads_the_same_from_shuffled_storage)
 {
     Scene scene;
-    Object* first = fill(scene);
+    // The world and six objects nested under it, each with surfaces of every kind.
+    walk_tests::build_random_scene(scene, {walk_tests::Tree::random_parents, std::vector<int>(7, 20),
+                                           walk_tests::SurfaceMix::every_kind, 3});
     const std::string before = read_scene(scene);
     ASSERT_GT(adjacent_corner_nodes(scene), 300);
 
@@ -72,8 +59,8 @@ TEST(SceneScatter, reads_the_same_from_shuffled_storage)
     EXPECT_EQ(read_scene(scene), before);
     EXPECT_LT(adjacent_corner_nodes(scene), 20);
     // A new surface still joins the moved list at its end.
-    scene.add_surface(first, 0, {{9, 9, 9}, {9, 9, 8}, {9, 8, 9}});
-    EXPECT_NE(read_scene(scene).find("[3: 9,9,9 9,9,8 9,8,9] } object2 {"), std::string::npos);
+    scene.add_surface(scene.world(), 0, {{9, 9, 9}, {9, 9, 8}, {9, 8, 9}});
+    EXPECT_NE(read_scene(scene).find("[3: 9,9,9 9,9,8 9,8,9] o1 {"), std::string::npos);
 }
 
 }  // namespace
