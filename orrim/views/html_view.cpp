@@ -4,6 +4,7 @@
 #include "json_report.h"
 #include "scene_report.h"
 #include "untrusted_text.h"
+#include "view_palette.h"
 
 #include <cmath>
 #include <cstdint>
@@ -22,6 +23,7 @@ namespace {
 
 // What the page draws each surface as, in the low bits of its flags.
 enum : std::uint8_t { drawn_as_face = 0, drawn_as_line = 1, drawn_as_points = 2 };
+constexpr std::uint8_t kind_mask = 3;
 constexpr std::uint8_t selected_flag = 4;
 constexpr std::uint8_t not_finite_flag = 8;  // a coordinate that is not finite: not drawn
 
@@ -159,6 +161,29 @@ std::string base64(const std::vector<T>& values)
     return text;
 }
 
+nlohmann::ordered_json rgb(Rgb colour)
+{
+    return {colour.r, colour.g, colour.b};
+}
+
+// What the page needs to read the flags and colour the faces.
+nlohmann::ordered_json page_constants()
+{
+    nlohmann::ordered_json constants;
+    constants["flags"] = {{"kind_mask", kind_mask},         {"face", drawn_as_face},
+                          {"line", drawn_as_line},          {"points", drawn_as_points},
+                          {"selected", selected_flag},      {"not_finite", not_finite_flag}};
+    constants["deviation_scale_start"] = deviation_scale_start;
+    constants["colours"] = {{"deviation_low", rgb(palette::deviation_low)},
+                            {"deviation_high", rgb(palette::deviation_high)},
+                            {"no_plane", rgb(palette::no_plane)},
+                            {"in_selected_object", rgb(palette::in_selected_object)},
+                            {"other_face", rgb(palette::other_face)},
+                            {"line", rgb(palette::line)},
+                            {"selected_line", rgb(palette::selected_line)}};
+    return constants;
+}
+
 std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfaces, const SceneReport& report)
 {
     std::unordered_map<const Surface*, std::uint32_t> surface_index;
@@ -174,6 +199,7 @@ std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfac
     json["corner_counts"] = base64(g.corner_counts);
     json["flags"] = base64(g.flags);
     json["object_runs"] = base64(g.object_runs);
+    json["constants"] = page_constants();
     return script_safe_json(json);
 }
 

@@ -138,14 +138,6 @@ class View(unittest.TestCase):
         return [[name, deviation if deviation == 'no plane' else float(deviation), where]
                 for name, deviation, where in entries]
 
-    @staticmethod
-    def expected_list(report):
-        """The report's surfaces, largest deviation first (no plane before all)."""
-        order = sorted(report['surfaces'], key=lambda s: -float('inf') if s['deviation'] is None else -s['deviation'])
-        return [[s['object'] + ':' + str(s['face']),
-                 'no plane' if s['deviation'] is None else float('%.4g' % s['deviation']),
-                 'built-in scene' if s['line'] is None else 'line %d' % s['line']] for s in order]
-
     def test_built_in_scene(self):
         page, report = write_view(self.folder, 'builtin')
         self.open(page)
@@ -156,7 +148,9 @@ class View(unittest.TestCase):
 
         self.assertEqual(self.browser.find_element(By.ID, 'message').text, report['message'])
         self.assertEqual(self.browser.find_element(By.ID, 'mode').text, 'surface select mode')
-        self.assertEqual(self.listed(), self.expected_list(report))
+        self.assertEqual(self.listed(), [['trim:1', 'no plane', 'built-in scene'],
+                                         ['roof:2', 0.00832, 'built-in scene'],
+                                         ['vents:2', 1e-05, 'built-in scene']])
 
         # Each entry frames its surface; the button frames the whole again.
         whole = self.camera()
@@ -207,7 +201,7 @@ class View(unittest.TestCase):
         self.open(page)
         self.assertNoScriptError()
         self.assertEqual(self.browser.find_element(By.ID, 'mode').text, 'object select mode')
-        self.assertEqual(self.listed(), self.expected_list(report))
+        self.assertEqual(self.listed(), [['bent_panel:1', 0.25, 'line 12']])
         self.assertGreater(self.pixels()['highlighted'], 1000)
 
     def test_names_from_the_file_stay_text(self):
@@ -216,8 +210,9 @@ class View(unittest.TestCase):
         with self.assertRaises(NoAlertPresentException):
             self.browser.switch_to.alert.text
         self.assertNoScriptError()
-        self.assertEqual(self.listed(), self.expected_list(report))
-        self.assertIn('<script>alert("x")</script>', self.listed()[1][0])
+        # Equal deviations keep the report's order.
+        self.assertEqual(self.listed(), [['\x1b[2J\x1b]0;owned\x07 \ufffd\ufffd\ufffd\ufffd café:1', 1.0, 'line 10'],
+                                         ['<script>alert("x")</script> & \'q\':1', 1.0, 'line 8']])
         # The page's own five scripts and nothing the names made.
         counts = self.browser.execute_script(
             'return [document.scripts.length, document.querySelectorAll("#panel script, #panel b").length];')
