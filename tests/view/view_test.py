@@ -4,8 +4,10 @@ it draws the scene with the found faces highlighted, its panel says what the
 report says, its list frames a surface, pointing at a face names it, and
 names from the file stay text.
 
-usage: view_test.py ORRIM DATA_DIR [--screenshot FILE.png]
-With --screenshot it only writes the picture of the built-in scene's view."""
+usage: view_test.py ORRIM DATA_DIR [--screenshot FILE.png [MODEL.obj [ROW]]]
+With --screenshot it only writes the picture of the view of the model (the
+built-in scene without one) with the found face in the list's row ROW (1 if
+not given) chosen."""
 import json
 import os
 import subprocess
@@ -274,17 +276,18 @@ class View(unittest.TestCase):
         self.assertEqual(self.browser.title, 'orrim: ' + os.path.join(DATA, 'hostile_names.obj'))
 
 
-def screenshot(path):
+def screenshot(path, model=None, row='1'):
+    """The view of the model (or of the built-in scene) with an entry of its
+    list chosen, the first unless told."""
     with tempfile.TemporaryDirectory(prefix='orrim_view_') as folder:
-        page, _ = write_view(folder, 'builtin')
+        page, _ = write_view(folder, 'picture', *([model] if model else []))
         chromium = Browser(os.path.join(folder, 'profile'))
         browser = chromium.driver
         try:
             view = View()
             view.browser = browser
             view.open(page)
-            browser.find_elements(By.CSS_SELECTOR, '#found button')[1].click()
-            browser.find_element(By.ID, 'frame-all').click()
+            browser.find_elements(By.CSS_SELECTOR, '#found button')[int(row) - 1].click()
             time.sleep(0.5)
             browser.save_screenshot(path)
         finally:
@@ -292,7 +295,7 @@ def screenshot(path):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) == 5 and sys.argv[3] == '--screenshot':
-        screenshot(sys.argv[4])
+    if len(sys.argv) in (5, 6, 7) and sys.argv[3] == '--screenshot':
+        screenshot(sys.argv[4], *sys.argv[5:])
     else:
         unittest.main(argv=sys.argv[:1], verbosity=2)
