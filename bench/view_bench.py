@@ -82,7 +82,9 @@ def measure(browser, page, turn_function, frames):
     browser.get('file://' + page)
     browser.execute_async_script('''
         const done = arguments[0];
-        (function wait() { if (document.body && document.body.dataset.readyAt) done(); else setTimeout(wait, 20); })();''')
+        (function wait() {
+          if (document.body && document.body.dataset.readyAt) done(); else setTimeout(wait, 20);
+        })();''')
     ready = float(browser.execute_script('return document.body.dataset.readyAt;'))
     # The frames of one drag, one after another in one script; the first,
     # which also sends the buffers, left out.

@@ -112,7 +112,8 @@ class View(unittest.TestCase):
         self.assertEqual(self.listed(), [['roof:2', 0.00832, 'built-in scene'],
                                          ['vents:2', 1e-05, 'built-in scene'],
                                          ['trim:1', 'no plane', 'built-in scene']])
-        self.assertIn('first three corners lie on one line', self.browser.find_element(By.CSS_SELECTOR, '#found .group').text)
+        group = self.browser.find_element(By.CSS_SELECTOR, '#found .group').text
+        self.assertIn('first three corners lie on one line', group)
 
         # Each entry frames its surface; the button frames the whole again.
         whole = self.camera()
@@ -231,6 +232,29 @@ class View(unittest.TestCase):
         # Close to one, it is large enough to see and its marker goes.
         self.browser.execute_script('orrimView.choose(0);')
         self.assertEqual(self.browser.execute_script('return orrimView.shownMarkers();'), [])
+        self.assertNoScriptError()
+
+    def test_the_whole_list_is_there_however_long(self):
+        count = 20000
+        scene = os.path.join(self.folder, 'many.obj')
+        with open(scene, 'w') as obj:
+            # Separate panels, each lifted at one corner a little more than the one before.
+            obj.write('o panels\n')
+            for i in range(count):
+                x, y = i % 200 * 2, i // 200 * 2
+                obj.write('v %d %d 0\nv %d %d 0\nv %d %d 0\nv %d %d %r\n' %
+                          (x, y, x + 1, y, x + 1, y + 1, x, y + 1, 0.01 + i * 1e-6))
+            obj.write(''.join('f %d %d %d %d\n' % (4 * i + 1, 4 * i + 2, 4 * i + 3, 4 * i + 4) for i in range(count)))
+        page, _ = write_view(self.folder, 'many', scene)
+        self.open(page)
+        self.assertEqual(self.heading(), 'Found surfaces: 20000')
+        self.assertEqual(self.listed()[0][0], 'panels:20000')
+        self.assertLess(len(self.listed()), 100)  # only the rows in sight are made
+        self.browser.execute_async_script(
+            'const box = document.getElementById("found"), done = arguments[0];'
+            'box.scrollTop = box.scrollHeight;'
+            'requestAnimationFrame(() => requestAnimationFrame(done));')
+        self.assertEqual(self.listed()[-1][0], 'panels:1')
         self.assertNoScriptError()
 
     def test_far_and_tiny_coordinates_draw_like_near_ones(self):
