@@ -1,12 +1,16 @@
 #include "html_view.h"
 
+#include "farthest_corner.h"
 #include "host.h"
 #include "json_report.h"
 #include "scene_report.h"
 #include "untrusted_text.h"
+#include "view_palette.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <cstring>
 #include <unordered_map>
 
@@ -22,6 +26,7 @@ namespace {
 
 // What the page draws each surface as, in the low bits of its flags.
 enum : std::uint8_t { drawn_as_face = 0, drawn_as_line = 1, drawn_as_points = 2 };
+constexpr std::uint8_t kind_mask = 3;
 constexpr std::uint8_t selected_flag = 4;
 constexpr std::uint8_t not_finite_flag = 8;  // a coordinate that is not finite: not drawn
 
@@ -34,7 +39,36 @@ struct Geometry {
     std::vector<std::uint8_t> flags;           // per surface
     std::vector<std::uint32_t> object_runs;    // (object, surfaces) pairs, in surface order
     std::vector<std::string> object_names;
+    // The positions are written relative to the scene's own centre and
+    // size, so that single precision and the page's depth range hold a
+    // scene at 1e38 as well as one at 1e-20: model = centre + scale * position.
+    double centre[3] = {0, 0, 0};
+    double scale = 1;
 };
+
+// Moves the positions to the middle of their bounding box and divides them
+// by half its longest side, in double precision.
+void recentre(Geometry& g)
+{
+    double low[3], high[3];
+    std::fill(low, low + 3, std::numeric_limits<double>::infinity());
+    std::fill(high, high + 3, -std::numeric_limits<double>::infinity());
+    for (size_t i = 0; i < g.positions.size(); ++i) {
+        low[i % 3] = std::min(low[i % 3], double(g.positions[i]));
+        high[i % 3] = std::max(high[i % 3], double(g.positions[i]));
+    }
+    if (g.positions.empty())
+        return;
+    double half_longest = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        // Halved before adding, so that coordinates near the largest float do not overflow.
+        g.centre[axis] = low[axis] / 2 + high[axis] / 2;
+        half_longest = std::max(half_longest, high[axis] / 2 - low[axis] / 2);
+    }
+    g.scale = half_longest > 0 ? half_longest : std::max(1.0, std::fabs(g.centre[0]));
+    for (size_t i = 0; i < g.positions.size(); ++i)
+        g.positions[i] = float((double(g.positions[i]) - g.centre[i % 3]) / g.scale);
+}
 
 // Gives each distinct vertex (by its bits) one index, in the order first
 // met: an open-addressing table of indices into the positions it fills,
@@ -135,6 +169,7 @@ Geometry scene_geometry(Host& host, const std::vector<Surface*>& surfaces)
         g.corner_counts.push_back(std::uint32_t(g.corners.size() - first_corner));
         g.flags.push_back(flags);
     }
+    recentre(g);
     return g;
 }
 
@@ -159,6 +194,46 @@ std::string base64(const std::vector<T>& values)
     return text;
 }
 
+// (value, repeats) pairs: most scenes have long runs of faces with the same
+// number of corners and the same flags, which this writes in a few bytes.
+template <typename T>
+std::vector<std::uint32_t> runs(const std::vector<T>& values)
+{
+    std::vector<std::uint32_t> pairs;
+    for (size_t i = 0; i < values.size();) {
+        size_t end = i + 1;
+        while (end < values.size() && values[end] == values[i])
+            ++end;
+        pairs.insert(pairs.end(), {std::uint32_t(values[i]), std::uint32_t(end - i)});
+        i = end;
+    }
+    return pairs;
+}
+
+nlohmann::ordered_json rgb(Rgb colour)
+{
+    return {colour.r, colour.g, colour.b};
+}
+
+// What the page needs to read the flags and colour the faces.
+nlohmann::ordered_json page_constants()
+{
+    nlohmann::ordered_json constants;
+    constants["flags"] = {{"kind_mask", kind_mask},         {"face", drawn_as_face},
+                          {"line", drawn_as_line},          {"points", drawn_as_points},
+                          {"selected", selected_flag},      {"not_finite", not_finite_flag}};
+    constants["deviation_scale_start"] = deviation_scale_start;
+    constants["colours"] = {{"deviation_low", rgb(palette::deviation_low)},
+                            {"deviation_high", rgb(palette::deviation_high)},
+                            {"no_plane", rgb(palette::no_plane)},
+                            {"in_selected_object", rgb(palette::in_selected_object)},
+                            {"other_face", rgb(palette::other_face)},
+                            {"line", rgb(palette::line)},
+                            {"selected_line", rgb(palette::selected_line)},
+                            {"chosen", rgb(palette::chosen)}};
+    return constants;
+}
+
 std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfaces, const SceneReport& report)
 {
     std::unordered_map<const Surface*, std::uint32_t> surface_index;
@@ -167,13 +242,20 @@ std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfac
     nlohmann::ordered_json json;
     json["objects"] = g.object_names;
     json["found_surfaces"] = nlohmann::ordered_json::array();
-    for (const FoundSurface& found : report.found)
+    json["farthest_corners"] = nlohmann::ordered_json::array();
+    for (const FoundSurface& found : report.found) {
         json["found_surfaces"].push_back(surface_index.at(found.surface));
+        const std::optional<int> farthest = farthest_corner(found.surface);
+        json["farthest_corners"].push_back(farthest ? nlohmann::ordered_json(*farthest) : nlohmann::ordered_json());
+    }
+    json["centre"] = {g.centre[0], g.centre[1], g.centre[2]};
+    json["scale"] = g.scale;
     json["positions"] = base64(g.positions);
     json["corners"] = base64(g.corners);
-    json["corner_counts"] = base64(g.corner_counts);
-    json["flags"] = base64(g.flags);
+    json["corner_count_runs"] = base64(runs(g.corner_counts));
+    json["flag_runs"] = base64(runs(g.flags));
     json["object_runs"] = base64(g.object_runs);
+    json["constants"] = page_constants();
     return script_safe_json(json);
 }
 

@@ -3,6 +3,7 @@
 #include "host.h"
 #include "scene_report.h"
 #include "untrusted_text.h"
+#include "view_palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,10 +88,10 @@ Frame frame(const std::vector<Drawn>& drawn, double longest)
     return {low_x, low_y, scale, std::max((high_x - low_x) * scale, 1.0), std::max((high_y - low_y) * scale, 1.0)};
 }
 
-const char* const selected_fill = "#f08080";
-const char* const selected_stroke = "#c00000";
-const char* const face_fill = "#dde3ea";
-const char* const other_stroke = "#404850";
+const std::string selected_fill = css_colour(palette::flat_selected_fill);
+const std::string selected_stroke = css_colour(palette::selected_line);
+const std::string face_fill = css_colour(palette::flat_face_fill);
+const std::string other_stroke = css_colour(palette::line);
 
 void draw_outline(std::ostringstream& svg, const Drawn& item, const Frame& f, Point origin)
 {
@@ -100,7 +101,7 @@ void draw_outline(std::ostringstream& svg, const Drawn& item, const Frame& f, Po
     svg << "\"";
 }
 
-void legend_entry(std::ostringstream& svg, double x, double y, const char* fill, const char* stroke,
+void legend_entry(std::ostringstream& svg, double x, double y, const std::string& fill, const std::string& stroke,
                   const char* text)
 {
     svg << "<rect x=\"" << x << "\" y=\"" << y - 11 << "\" width=\"16\" height=\"12\" fill=\"" << fill

@@ -1,0 +1,38 @@
+// The colours both views draw with, and the start of the deviation scale:
+// the SVG takes them from here, and the 3D page gets them in the data
+// written into it, so that each is written once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace stand_in {
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+namespace palette {
+
+// Found faces, shaded by deviation on a log scale from light to dark red.
+constexpr Rgb deviation_low{255, 140, 115};
+constexpr Rgb deviation_high{140, 0, 0};
+constexpr Rgb no_plane{170, 20, 100};           // found, with no plane to measure against
+constexpr Rgb in_selected_object{245, 190, 185};
+constexpr Rgb other_face{200, 207, 215};
+constexpr Rgb line{0x40, 0x48, 0x50};           // lines, points and edges
+constexpr Rgb selected_line{0xc0, 0x00, 0x00};  // selected lines and points, selected outlines
+constexpr Rgb chosen{20, 90, 200};              // the outline and corners of the face chosen in the page's list
+// The SVG's fills, lighter than the page's shading, for a flat drawing.
+constexpr Rgb flat_selected_fill{0xf0, 0x80, 0x80};
+constexpr Rgb flat_face_fill{0xdd, 0xe3, 0xea};
+
+}  // namespace palette
+
+// The plug-in's tolerance: the deviation scale starts there.
+constexpr double deviation_scale_start = 0.00001;
+
+// "#rrggbb"
+std::string css_colour(Rgb colour);
+
+}  // namespace stand_in
