@@ -1,4 +1,4 @@
-// The view that redraw_all redraws, drawn to an SVG file: every surface of the
+// The scene drawn to an SVG file, as the command left it: every surface of the
 // scene in a fixed oblique projection, back to front, the selected ones
 // highlighted, under a title with the message line, the select mode and a
 // legend.
