@@ -54,9 +54,13 @@ bent_surface="$bent_line
 "
 bent_scene="Scene: $data/bent_panels.obj
 Message: non-planar surfaces detected: 1
-Selection (surface mode): 1 surfaces
+Selection (surface mode): 1 surface
 $bent_surface"
 printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n' >"$out/flat.obj"
+# The key of the bent panel: made from its object's name and its corners'
+# coordinates, the same on every machine and in every version, so that a
+# baseline written once keeps working.
+bent_key=f8ecd8c1f2b46546
 flat_scene="Scene: $out/flat.obj
 Message: No non-planar surfaces found
 Selection (surface mode): 0 surfaces
@@ -76,14 +80,14 @@ ${builtin_surfaces}After undo, selection (object mode): 0 objects
 
 check obj_file 0 "${menu}Scene: $data/bent_panels.obj
 Message: non-planar surfaces detected: 1
-Selection (vertex mode): 1 surfaces
+Selection (vertex mode): 1 surface
 $bent_surface" --mode vertex "$data/bent_panels.obj"
 
 # As a modeller exports: CRLF, a bare g, colours, texture and normal indices,
 # a continued face, a line and a curve that is skipped with a warning.
 check exporter_obj_file 0 "${menu}Scene: $data/exporter.obj
 Message: non-planar surfaces detected: 1
-Selection (surface mode): 1 surfaces
+Selection (surface mode): 1 surface
   default:1  line 12  deviation 0.5
 " "$data/exporter.obj"
 expect_stderr exporter_obj_file 'exporter.obj: skipped what carries no polygon: 1 cstype, 1 curv, 1 deg, 1 end, 1 parm'
@@ -92,7 +96,7 @@ expect_stderr exporter_obj_file 'exporter.obj: skipped what carries no polygon: 
 # in exact arithmetic, and the host reports it found all the same.
 check found_though_flat 0 "${menu}Scene: $data/far_from_origin.obj
 Message: non-planar surfaces detected: 1
-Selection (surface mode): 1 surfaces
+Selection (surface mode): 1 surface
   default:1  line 8  deviation 0
 " "$data/far_from_origin.obj"
 
@@ -132,9 +136,10 @@ done
 check several_scenes 2 "${menu}${bent_scene}Summary: $data/bent_panels.obj: non-planar surfaces detected: 1
 Summary: $out/none.obj: error: cannot read the scene file $out/none.obj: No such file or directory
 ${flat_scene}Summary: $out/flat.obj: No non-planar surfaces found
+Checked 3 scenes: 1 with non-planar surfaces, 1 surface found, 1 could not be read
 " --check --report "$out/report.json" "$data/bent_panels.obj" "$out/none.obj" "$out/flat.obj"
 if ! printf '%s\n' \
-    "{\"scene\":\"$data/bent_panels.obj\",\"message\":\"non-planar surfaces detected: 1\",\"select_mode\":\"surface\",\"found\":1,\"surfaces\":[{\"object\":\"bent_panel\",\"face\":1,\"line\":12,\"deviation\":0.25}]}" \
+    "{\"scene\":\"$data/bent_panels.obj\",\"message\":\"non-planar surfaces detected: 1\",\"select_mode\":\"surface\",\"found\":1,\"surfaces\":[{\"object\":\"bent_panel\",\"face\":1,\"line\":12,\"deviation\":0.25,\"key\":\"$bent_key\"}]}" \
     "{\"scene\":\"$out/none.obj\",\"error\":\"cannot read the scene file $out/none.obj: No such file or directory\"}" \
     "{\"scene\":\"$out/flat.obj\",\"message\":\"No non-planar surfaces found\",\"select_mode\":\"surface\",\"found\":0,\"surfaces\":[]}" |
     cmp -s - "$out/report.json"; then
@@ -172,7 +177,7 @@ fi
 # browser tests open such pages.)
 check view_page 0 "${menu}${bent_scene}" --view "$out/view.html" "$data/bent_panels.obj"
 if [ "$(head -c 15 "$out/view.html")" != '<!DOCTYPE html>' ] || ! grep -q 'THREE.OrbitControls' "$out/view.html" ||
-   ! grep -qF '"surfaces":[{"object":"bent_panel","face":1,"line":12,"deviation":0.25}]}</script>' "$out/view.html"; then
+   ! grep -qF '"surfaces":[{"object":"bent_panel","face":1,"line":12,"deviation":0.25,"key":"'$bent_key'"}]}</script>' "$out/view.html"; then
     fail view_page "the page lacks three.js or the report"
 fi
 
