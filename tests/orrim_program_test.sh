@@ -200,5 +200,140 @@ assert report["surfaces"][1]["object"] == "<script>alert(\"x\")</script> & \x27q
         fail hostile_names "the SVG is not well-formed XML or the report not UTF-8 JSON"
 fi
 
+
+# --- orrim as a pipeline's gate ---
+
+expect_unchanged() {  # name, file, what it held
+    [ "$(cat "$2")" = "$3" ] || fail "$1" "$2 now holds: $(head -c 200 "$2")"
+}
+
+# Outputs that would go over a scene, or over each other: a usage error
+# before any scene is read, and nothing written.
+cp "$data/bent_panels.obj" "$out/a.obj"
+cp "$data/bent_panels.obj" "$out/b.obj"
+cp "$data/bent_panels.obj" "$out/model.data"
+model=$(cat "$out/a.obj")
+for case in \
+    "report_named_like_a_scene|names a scene file (.obj)|--check --report $out/a.obj $out/b.obj" \
+    "view_named_like_a_scene|names a scene file (.obj)|--view $out/a.OBJ $out/b.obj" \
+    "svg_named_like_a_scene|names a scene file (.obj)|--svg $out/new.Obj $out/b.obj" \
+    "report_over_a_scene_of_another_suffix|names the scene file $out/model.data|--report $out/model.data $out/b.obj $out/model.data" \
+    "report_over_a_scene_by_another_path|names the scene file|--report $out/../$(basename "$out")/model.data $out/model.data" \
+    "two_outputs_one_path|--report and --svg name the same file|--report $out/same --svg $out/same $out/b.obj" \
+    "output_given_twice|--report is given twice|--report $out/r1.json --report $out/r2.json $out/b.obj"; do
+    name=${case%%|*} rest=${case#*|}
+    expected_error=${rest%%|*} arguments=${rest#*|}
+    # shellcheck disable=SC2086 # the arguments hold no blanks
+    check "$name" 2 "" $arguments
+    expect_stderr "$name" "$expected_error"
+    expect_unchanged "$name" "$out/a.obj" "$model"
+    expect_unchanged "$name" "$out/model.data" "$model"
+    [ -e "$out/same" ] || [ -e "$out/r1.json" ] || [ -e "$out/new.Obj" ] || [ -e "$out/a.OBJ" ] && fail "$name" "an output was written"
+done
+if [ -z "$runner" ]; then
+    ln -s model.data "$out/link.svg"
+    check svg_through_a_link_to_a_scene 2 "" --svg "$out/link.svg" "$out/model.data"
+    expect_stderr svg_through_a_link_to_a_scene "names the scene file"
+    expect_unchanged svg_through_a_link_to_a_scene "$out/model.data" "$model"
+fi
+
+# "-" is standard output: it carries the report alone, the text goes to
+# standard error.
+bent_report="{\"scene\":\"$data/bent_panels.obj\",\"message\":\"non-planar surfaces detected: 1\",\"select_mode\":\"surface\",\"found\":1,\"surfaces\":[{\"object\":\"bent_panel\",\"face\":1,\"line\":12,\"deviation\":0.25,\"key\":\"$bent_key\"}]}"
+check report_to_standard_output 1 "$bent_report
+" --check --report - "$data/bent_panels.obj"
+expect_stderr report_to_standard_output "$bent_line"
+[ -e ./- ] && fail report_to_standard_output "a file named - was written"
+
+# Natively: what is no regular file is written straight through; a symlink
+# is followed and kept; a report's permissions are kept.
+if [ -z "$runner" ]; then
+    mkfifo "$out/fifo"
+    cat "$out/fifo" >"$out/from_fifo" &
+    check report_into_a_fifo 0 "${menu}${bent_scene}" --report "$out/fifo" "$data/bent_panels.obj"
+    wait
+    [ -p "$out/fifo" ] || fail report_into_a_fifo "the FIFO was replaced"
+    expect_unchanged report_into_a_fifo "$out/from_fifo" "$bent_report"
+
+    "$orrim" --quiet --report /dev/stdout "$data/bent_panels.obj" 2>"$out/stderr" | cat >"$out/piped"
+    grep -qxF -- "$bent_report" "$out/piped" && [ -L /dev/stdout ] && [ -e /dev/stdout ] && echo "ok report_to_dev_stdout" ||
+        fail report_to_dev_stdout "$(cat "$out/piped" "$out/stderr")"
+
+    mkdir "$out/real"
+    echo "old report" >"$out/real/report.json"
+    chmod 600 "$out/real/report.json"
+    ln -s real/report.json "$out/link.json"
+    check report_through_a_symlink 0 "${menu}${bent_scene}" --report "$out/link.json" "$data/bent_panels.obj"
+    [ -L "$out/link.json" ] || fail report_through_a_symlink "the symlink was replaced"
+    expect_unchanged report_through_a_symlink "$out/real/report.json" "$bent_report"
+    [ "$(stat -c %a "$out/real/report.json")" = 600 ] ||
+        fail report_of_mode_600 "the report's mode is now $(stat -c %a "$out/real/report.json")"
+    [ "$(ls "$out/real")" = report.json ] || fail report_through_a_symlink "left beside it: $(ls "$out/real")"
+fi
+
+# Coordinates beyond single precision's range, however written, are refused
+# with their line: none reads as 0 and lets a bent quad pass.
+for number in 1e400 -1e400 "$(printf '%0400d' 0 | tr 0 9)" inf -INF nan +NaN; do
+    printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 %s\nf 1 2 3 4\n' "$number" >"$out/number.obj"
+    check "coordinate_$(printf '%.12s' "$number")" 2 "$menu" --check "$out/number.obj"
+    expect_stderr "coordinate_$(printf '%.12s' "$number")" "number.obj:4: \"$(printf '%.80s' "$number")\""
+done
+
+# A list of scene files: one a line, or NUL-separated, from a file or
+# standard input; in order, with the summary line at the end.
+listed_run="${menu}${bent_scene}Summary: $data/bent_panels.obj: non-planar surfaces detected: 1
+${flat_scene}Summary: $out/flat.obj: No non-planar surfaces found
+Checked 2 scenes: 1 with non-planar surfaces, 1 surface found, 0 could not be read
+"
+printf '%s\n' "$data/bent_panels.obj" "$out/flat.obj" >"$out/list.txt"
+check files_from_a_list 1 "$listed_run" --check --files-from "$out/list.txt"
+printf '%s\0' "$data/bent_panels.obj" "$out/flat.obj" >"$out/list.nul"
+check files_from_a_nul_separated_list 1 "$listed_run" --check --null --files-from "$out/list.nul"
+check files_from_standard_input 1 "$listed_run" --check --files-from - <"$out/list.txt"
+# An empty list checks nothing (not the built-in scene), and passes.
+echo "earlier report" >"$out/empty.json"
+check files_from_an_empty_list 0 "${menu}Checked 0 scenes: 0 with non-planar surfaces, 0 surfaces found, 0 could not be read
+" --check --report "$out/empty.json" --files-from /dev/null
+[ -s "$out/empty.json" ] && fail files_from_an_empty_list "the report holds: $(cat "$out/empty.json")"
+# --quiet: the summary line and the errors alone.
+check quiet 2 "Checked 3 scenes: 1 with non-planar surfaces, 1 surface found, 1 could not be read
+" --quiet --check "$data/bent_panels.obj" "$out/none.obj" "$out/flat.obj"
+expect_stderr quiet "cannot read the scene file $out/none.obj"
+
+# A baseline lets the faces of an earlier report pass, by their keys: lines
+# inserted above them move them, and they still pass; a new bent face fails.
+cp "$data/bent_panels.obj" "$out/model.obj"
+$runner "$orrim" --report "$out/baseline.json" "$out/model.obj" >/dev/null
+{ printf '# inserted\n# above\n'; cat "$data/bent_panels.obj"; } >"$out/model.obj"
+check baseline_lets_old_faces_pass 0 "${menu}Scene: $out/model.obj
+Message: non-planar surfaces detected: 1
+Selection (surface mode): 1 surface
+  bent_panel:1  line 14  deviation 0.25
+" --check --baseline "$out/baseline.json" "$out/model.obj"
+printf 'v 1 1 9\no new_bend\nf 1 2 3 7\n' >>"$out/model.obj"
+check baseline_fails_a_new_face 1 "${menu}Scene: $out/model.obj
+Message: non-planar surfaces detected: 2
+Selection (surface mode): 2 surfaces
+  new_bend:1  line 20  deviation 9  new
+  bent_panel:1  line 14  deviation 0.25
+" --check --baseline "$out/baseline.json" "$out/model.obj"
+$runner "$orrim" --check --baseline "$out/baseline.json" --report - "$out/model.obj" 2>/dev/null | tr -d '\r' >"$out/marked.json"
+grep -qF '"line":14,"deviation":0.25,"key":"'$bent_key'","new":false}]}' "$out/marked.json" &&
+    grep -qF '"new":true},{"object":"bent_panel"' "$out/marked.json" || fail baseline_marks_new_faces "the report reads: $(cat "$out/marked.json")"
+
+# A threshold: only faces off their plane by more fail --check; what is
+# found and listed stays the plug-in's.
+check fail_above_lets_a_small_deviation_pass 0 "${menu}${bent_scene}" --check --fail-above 0.25 "$data/bent_panels.obj"
+check fail_above_fails_a_larger_one 1 "${menu}${bent_scene}" --check --fail-above 0.2 "$data/bent_panels.obj"
+check fail_above_needs_a_number 2 "" --fail-above much
+
+# --module with a bare name loads the file of that name in the current folder.
+if [ -z "$runner" ]; then
+    bin=$(cd "$(dirname "$orrim")" && pwd)
+    scene=$(cd "$data" && pwd)/bent_panels.obj
+    (cd "$bin" && "$bin/$(basename "$orrim")" --module select_nonplanar.p "$scene") >"$out/stdout" 2>"$out/stderr" &&
+        grep -qxF -- "$bent_line" "$out/stdout" && echo "ok module_by_a_bare_name" || fail module_by_a_bare_name "$(cat "$out/stderr")"
+fi
+
 [ "$failures" = 0 ] && echo "all orrim program checks passed"
 exit "$failures"
