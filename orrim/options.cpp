@@ -57,7 +57,7 @@ const OptionRow option_table[] = {
      [](Options& o, const std::string& v) {
          return parse_select_mode(v, o.mode) ? std::string() : "unknown select mode " + quoted(v);
      }},
-    {"--report", "FILE.json", "write a JSON Lines report, one line per scene (- for standard output)",
+    {"--report", "FILE.json", "write a JSON Lines report, one line per scene (-: standard output)",
      nullptr, &Options::report_file},
     {"--check", nullptr, "exit with 1 when a scene has a non-planar surface",
      [](Options& o, const std::string&) { o.check = true; return std::string(); }},
@@ -72,7 +72,7 @@ const OptionRow option_table[] = {
          o.fail_above = deviation;
          return std::string();
      }},
-    {"--files-from", "FILE", "check the scene files FILE lists, one a line (- for standard input)",
+    {"--files-from", "FILE", "check the scene files FILE lists, one a line (-: standard input)",
      [](Options& o, const std::string& v) { o.files_from = v; return std::string(); }},
     {"--null", nullptr, "the list of --files-from ends each path with NUL, not a newline",
      [](Options& o, const std::string&) { o.null_separated = true; return std::string(); }},
@@ -132,9 +132,12 @@ std::string usage_text()
         text += left + row.what_it_does + "\n";
     }
     text +=
-        "Exit status: 0 when the command ran (with --check: and found nothing), 1 with\n"
-        "--check when something was found, 2 for a usage error, a scene file that\n"
-        "cannot be read, an output that cannot be written or a module that does not start.\n";
+        "Outputs never go over a scene file; an output given as - goes to standard\n"
+        "output, and the text to standard error.\n"
+        "Exit status: 0 when the command ran (with --check: and found nothing that\n"
+        "counts), 1 with --check when something was found that counts (new to the\n"
+        "baseline, above the threshold), 2 for a usage error, a scene file that cannot\n"
+        "be read, an output that cannot be written or a module that does not start.\n";
     return text;
 }
 
