@@ -60,7 +60,7 @@ printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n' >"$out/flat.obj"
 # The key of the bent panel: made from its object's name and its corners'
 # coordinates, the same on every machine and in every version, so that a
 # baseline written once keeps working.
-bent_key=f8ecd8c1f2b46546
+bent_key=72925e9d908d52df
 flat_scene="Scene: $out/flat.obj
 Message: No non-planar surfaces found
 Selection (surface mode): 0 surfaces

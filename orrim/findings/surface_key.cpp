@@ -2,8 +2,6 @@
 
 #include "orrim_host.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 namespace stand_in {
@@ -19,17 +17,28 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash)
 
 std::string surface_key(const std::string& object, const Surface* surface)
 {
-    // The name's length first, so that no name runs on into the coordinates.
-    std::uint64_t hash = fnv1a(std::to_string(object.size()) + ":" + object);
+    // The name's length first (8 bytes), so that no name runs on into the
+    // coordinates; then each corner's x, y and z as stored, little-endian.
+    unsigned char bytes[8];
+    std::uint64_t length = object.size();
+    for (unsigned char& byte : bytes) {
+        byte = static_cast<unsigned char>(length & 0xff);
+        length >>= 8;
+    }
+    std::uint64_t hash = fnv1a(object, fnv1a(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes)));
     for (const List* node = surface->vertices; node != nullptr; node = node->next) {
         const Vertex* v = static_cast<const SurfaceVertex*>(node->data)->vertex;
-        const float coordinates[3] = {v->x, v->y, v->z};
-        char bits[sizeof coordinates];
-        std::memcpy(bits, coordinates, sizeof bits);
-        hash = fnv1a(std::string_view(bits, sizeof bits), hash);
+        for (const float coordinate : {v->x, v->y, v->z}) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &coordinate, sizeof bits);
+            for (int i = 0; i < 4; ++i, bits >>= 8)
+                hash = (hash ^ (bits & 0xff)) * 0x100000001b3ull;
+        }
     }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, hash);
+    static const char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        text[size_t(i)] = digits[hash & 0xf];
     return text;
 }
 

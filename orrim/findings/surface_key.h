@@ -18,7 +18,9 @@ namespace stand_in {
 constexpr std::uint64_t fnv_start = 0xcbf29ce484222325ull;
 std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = fnv_start);
 
-// Sixteen hexadecimal digits.
+// Sixteen hexadecimal digits: the hash of the name's length (8 bytes), the
+// name, and each corner's x, y and z bit patterns, all little-endian, so
+// that a key is the same on every machine and a baseline stays valid.
 std::string surface_key(const std::string& object, const Surface* surface);
 
 }  // namespace stand_in
