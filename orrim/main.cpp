@@ -23,6 +23,7 @@
 #include "text_report.h"
 #include "untrusted_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -196,17 +197,13 @@ bool writes_to_standard_output(const Options& options)
     return false;
 }
 
-// The run over every scene in turn; returns the exit status.
+// The run over every scene in turn, each added to the report as it is done
+// when the report is open; returns the exit status.
 int run_scenes(Host& host, const Options& options, const std::vector<std::string>& scene_files,
-               const CheckPolicy& policy)
+               const CheckPolicy& policy, OutputFile& report_file)
 {
     int status = ran;
     std::string error;
-    OutputFile report_file;
-    if (!options.report_file.empty() && !report_file.open(options.report_file, error)) {
-        print_error(error);
-        status = failed;
-    }
     const bool several = scene_files.size() > 1;
     RunTotals totals;
     for (const std::string& scene_file : scene_files) {
@@ -269,6 +266,14 @@ int main(int argc, char** argv)
         return failed;
     }
     const CheckPolicy policy{options.baseline_file.empty() ? nullptr : &baseline, options.fail_above};
+    // Opened before the module starts: a reader at a FIFO then always sees
+    // its end, even when nothing runs.
+    int status = ran;
+    OutputFile report_file;
+    if (!options.report_file.empty() && !report_file.open(options.report_file, error)) {
+        print_error(error);
+        status = failed;
+    }
 
     Host host;
     host.version = options.version;
@@ -280,7 +285,8 @@ int main(int argc, char** argv)
     }
     if (!options.quiet)
         print_tools_menu(host);
-    const int status = run_scenes(host, options, scene_files, policy);
+    // The worst status wins: a failure (2) over a finding (1) over a clean run (0).
+    status = std::max(status, run_scenes(host, options, scene_files, policy, report_file));
     stop_module(host, module);
     return status;
 }
