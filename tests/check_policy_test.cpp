@@ -113,11 +113,12 @@ TEST(CheckPolicy, CountsNewSurfacesAboveTheThreshold)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     report.found = {{nullptr, "a", 1, 1, 0.5, "old", {}},  {nullptr, "a", 2, 2, 0.001, "small", {}},
                     {nullptr, "a", 3, 3, std::nullopt, "no_plane", {}}, {nullptr, "a", 4, 4, nan, "nan", {}}};
-    std::ofstream("orrim_policy_baseline.json") << R"({"scene":"s.obj","surfaces":[{"key":"old"}]})" "\n";
+    const std::string baseline_file = (std::filesystem::temp_directory_path() / "orrim_policy_baseline.json").string();
+    std::ofstream(baseline_file) << R"({"scene":"s.obj","surfaces":[{"key":"old"}]})" "\n";
     stand_in::Baseline baseline;
     std::string error;
-    ASSERT_TRUE(baseline.load("orrim_policy_baseline.json", error)) << error;
-    std::filesystem::remove("orrim_policy_baseline.json");
+    ASSERT_TRUE(baseline.load(baseline_file, error)) << error;
+    std::filesystem::remove(baseline_file);
 
     struct Case {
         const char* name;
