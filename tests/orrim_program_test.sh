@@ -317,6 +317,8 @@ Selection (surface mode): 2 surfaces
   new_bend:1  line 20  deviation 9  new
   bent_panel:1  line 14  deviation 0.25
 " --check --baseline "$out/baseline.json" "$out/model.obj"
+check baseline_counts_new_faces_in_the_summary 1 "Checked 1 scene: 1 with non-planar surfaces, 2 surfaces found (1 new), 0 could not be read
+" --quiet --check --baseline "$out/baseline.json" "$out/model.obj"
 $runner "$orrim" --check --baseline "$out/baseline.json" --report - "$out/model.obj" 2>/dev/null | tr -d '\r' >"$out/marked.json"
 grep -qF '"line":14,"deviation":0.25,"key":"'$bent_key'","new":false}]}' "$out/marked.json" &&
     grep -qF '"new":true},{"object":"bent_panel"' "$out/marked.json" || fail baseline_marks_new_faces "the report reads: $(cat "$out/marked.json")"
