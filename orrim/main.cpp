@@ -1,9 +1,13 @@
 // orrim: the tool that runs the plug-in on scene files. It starts the
 // stand-in host with the plug-in and, for each scene in turn, reads it,
 // chooses "Select non-planar surfaces" from the Tools menu, prints what the
-// host shows and the selection it ends with, writes the views it was asked
-// for and frees the scene; then writes the report.
+// host shows and the selection it ends with, adds its line to the report,
+// writes the views it was asked for and frees the scene. One scene is held
+// at a time: the text and the report go out as each scene is done, and of
+// the scenes before only their counts are kept.
+#include "baseline.h"
 #include "builtin_scene.h"
+#include "check_policy.h"
 #include "host.h"
 #include "html_view.h"
 #include "json_report.h"
@@ -11,18 +15,24 @@
 #include "obj_reader.h"
 #include "options.h"
 #include "output_file.h"
+#include "output_paths.h"
 #include "progress_line.h"
+#include "scene_list.h"
 #include "scene_report.h"
 #include "svg_view.h"
 #include "text_report.h"
 #include "untrusted_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -54,18 +64,23 @@ std::string directory_of_program()
 #endif
 }
 
+// Where the text for a person goes: standard output, unless an output takes
+// it ("-"), when it goes to standard error so that standard output carries
+// that output alone.
+std::FILE* text_out = stdout;
+
 void print_tools_menu(const Host& host)
 {
-    std::printf("Tools menu:\n");
+    std::fprintf(text_out, "Tools menu:\n");
     for (const MenuItem& item : host.tools_menu)
-        std::printf("  %s  [%s]  %s\n", printable(item.label).c_str(), printable(item.command).c_str(),
-                    printable(item.description).c_str());
+        std::fprintf(text_out, "  %s  [%s]  %s\n", printable(item.label).c_str(), printable(item.command).c_str(),
+                     printable(item.description).c_str());
 }
 
 // Errors may quote the scene file's name and its text: shown printable.
 void print_error(const std::string& error)
 {
-    std::fflush(stdout);
+    std::fflush(text_out);
     std::fprintf(stderr, "orrim: %s\n", printable(error).c_str());
 }
 
@@ -80,7 +95,17 @@ void open_new_scene(Host& host)
     host.redraw_count = 0;
 }
 
-bool load_scene(Host& host, const std::string& scene_file, std::string& error)
+// The scene just freed leaves the heap with free pages that the next scene
+// may not fit into; they go back to the system so that a run over many
+// scenes needs what its largest scene needs, not their sum.
+void give_back_free_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+bool load_scene(Host& host, const Options& options, const std::string& scene_file, std::string& error)
 {
     if (scene_file.empty()) {
         build_builtin_scene(host.scene);
@@ -90,20 +115,20 @@ bool load_scene(Host& host, const std::string& scene_file, std::string& error)
     ProgressLine progress("reading " + printable(scene_file));
     if (!read_obj_file(scene_file, host.scene, error, warning, [&progress](double done) { progress.update(done); }))
         return false;
-    if (!warning.empty())
+    if (!warning.empty() && !options.quiet)
         print_error(warning);
     return true;
 }
 
-// Loads the scene, runs the command on it and prints what it found; returns
-// the report, with the error if the scene could not be read or run.
+// Loads the scene and runs the command on it; returns the report, with the
+// error if the scene could not be read or run.
 SceneReport run_on_scene(Host& host, const Options& options, const std::string& scene_file)
 {
     open_new_scene(host);
     SceneReport failure;
     failure.scene_file = scene_file;
     failure.mode = host.select_mode;
-    if (!load_scene(host, scene_file, failure.error)) {
+    if (!load_scene(host, options, scene_file, failure.error)) {
         print_error(failure.error);
         return failure;
     }
@@ -114,17 +139,15 @@ SceneReport run_on_scene(Host& host, const Options& options, const std::string& 
         print_error(failure.error);
         return failure;
     }
-    SceneReport report = report_scene(host, scene_file);
-    print_scene_report(stdout, host, report);
-    return report;
+    return report_scene(host, scene_file);
 }
 
 void undo_and_print(Host& host)
 {
     if (undo(host))
-        print_selection(stdout, host, "After undo, selection");
+        print_selection(text_out, host, "After undo, selection");
     else
-        std::printf("Nothing to undo\n");
+        std::fprintf(text_out, "Nothing to undo\n");
 }
 
 // The views of the scene the options ask for; false when one cannot be written.
@@ -143,6 +166,77 @@ bool write_views(Host& host, const Options& options, const SceneReport& report)
     return written;
 }
 
+// The scene files of the run, from the command line and then the list, each
+// checked against the outputs before any is read. The built-in scene (an
+// empty name) when neither gives any.
+bool gather_scene_files(const Options& options, std::vector<std::string>& scene_files, std::string& error)
+{
+    const OutputGuard guard(output_paths(options));
+    if (error = guard.check_outputs(); !error.empty())
+        return false;
+    scene_files = options.scene_files;
+    if (!options.files_from.empty() && !read_scene_list(options.files_from, options.null_separated, scene_files, error))
+        return false;
+    if (error = check_scene_count(options, scene_files.size()); !error.empty())
+        return false;
+    for (const std::string& scene_file : scene_files) {
+        if (error = guard.check_scene(scene_file); !error.empty())
+            return false;
+    }
+    if (scene_files.empty() && options.files_from.empty())
+        scene_files.push_back("");
+    return true;
+}
+
+bool writes_to_standard_output(const Options& options)
+{
+    for (const OutputPath& output : output_paths(options)) {
+        if (output.path == "-")
+            return true;
+    }
+    return false;
+}
+
+// The run over every scene in turn, each added to the report as it is done
+// when the report is open; returns the exit status.
+int run_scenes(Host& host, const Options& options, const std::vector<std::string>& scene_files,
+               const CheckPolicy& policy, OutputFile& report_file)
+{
+    int status = ran;
+    std::string error;
+    const bool several = scene_files.size() > 1;
+    RunTotals totals;
+    for (const std::string& scene_file : scene_files) {
+        SceneReport report = run_on_scene(host, options, scene_file);
+        const std::size_t counted = apply_check_policy(policy, report);
+        totals.add(report);
+        if (!report.error.empty())
+            status = failed;
+        else if (options.check && counted > 0 && status == ran)
+            status = found_non_planar;
+        if (report.error.empty() && !options.quiet)
+            print_scene_report(text_out, host, report);
+        if (report_file.is_open())
+            report_file.write(json_line(report) + "\n");
+        // The views show what the command selected, before any undo.
+        if (report.error.empty() && !write_views(host, options, report))
+            status = failed;
+        if (report.error.empty() && options.undo && !options.quiet)
+            undo_and_print(host);
+        if (several && !options.quiet)
+            print_summary_line(text_out, report);
+        open_new_scene(host);
+        give_back_free_memory();
+    }
+    if (several || options.quiet || !options.files_from.empty())
+        print_run_summary(text_out, totals, policy.baseline != nullptr);
+    if (report_file.is_open() && !report_file.commit(error)) {
+        print_error(error);
+        status = failed;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -158,6 +252,28 @@ int main(int argc, char** argv)
         std::fputs(usage_text().c_str(), stdout);
         return ran;
     }
+    if (writes_to_standard_output(options))
+        text_out = stderr;
+
+    std::vector<std::string> scene_files;
+    if (!gather_scene_files(options, scene_files, error)) {
+        print_error(error);
+        return failed;
+    }
+    Baseline baseline;
+    if (!options.baseline_file.empty() && !baseline.load(options.baseline_file, error)) {
+        print_error(error);
+        return failed;
+    }
+    const CheckPolicy policy{options.baseline_file.empty() ? nullptr : &baseline, options.fail_above};
+    // Opened before the module starts: a reader at a FIFO then always sees
+    // its end, even when nothing runs.
+    int status = ran;
+    OutputFile report_file;
+    if (!options.report_file.empty() && !report_file.open(options.report_file, error)) {
+        print_error(error);
+        status = failed;
+    }
 
     Host host;
     host.version = options.version;
@@ -167,33 +283,10 @@ int main(int argc, char** argv)
         print_error(error);
         return failed;
     }
-    print_tools_menu(host);
-
-    std::vector<std::string> scene_files = options.scene_files;
-    if (scene_files.empty())
-        scene_files.push_back("");
-    int status = ran;
-    std::string report_lines;
-    for (const std::string& scene_file : scene_files) {
-        const SceneReport report = run_on_scene(host, options, scene_file);
-        if (!report.error.empty())
-            status = failed;
-        else if (options.check && !report.found.empty() && status == ran)
-            status = found_non_planar;
-        report_lines += json_line(report) + "\n";
-        // The views show what the command selected, before any undo.
-        if (report.error.empty() && !write_views(host, options, report))
-            status = failed;
-        if (report.error.empty() && options.undo)
-            undo_and_print(host);
-        if (scene_files.size() > 1)
-            print_summary_line(stdout, report);
-    }
+    if (!options.quiet)
+        print_tools_menu(host);
+    // The worst status wins: a failure (2) over a finding (1) over a clean run (0).
+    status = std::max(status, run_scenes(host, options, scene_files, policy, report_file));
     stop_module(host, module);
-
-    if (!options.report_file.empty() && !write_whole_file(options.report_file, report_lines, error)) {
-        print_error(error);
-        status = failed;
-    }
     return status;
 }

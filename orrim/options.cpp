@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace stand_in {
@@ -14,7 +16,11 @@ struct OptionRow {
     const char* name;
     const char* value;  // how the usage text names the value; nullptr when it takes none
     const char* what_it_does;
-    TakeValue take;
+    TakeValue take;     // nullptr for an output, which the parser takes itself
+    // For an option that names a file orrim writes: where the path goes, and
+    // whether the name may end in a scene file's suffix.
+    std::string Options::*output = nullptr;
+    bool may_end_in_scene_suffix = false;
 };
 
 std::string quoted(const std::string& text)
@@ -22,19 +28,58 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
+// A name with no folder in it, as a path to the file in the current folder:
+// a module loader searches its library path for a bare name instead.
+std::string as_file_path(const std::string& name)
+{
+    const bool has_folder = name.find('/') != std::string::npos
+#if defined(_WIN32)
+                            || name.find('\\') != std::string::npos || name.find(':') != std::string::npos
+#endif
+        ;
+    return has_folder || name.empty() ? name : "./" + name;
+}
+
+// An output: named once, and with a name.
+std::string take_output(const OptionRow& row, Options& options, const std::string& path)
+{
+    std::string& output = options.*row.output;
+    if (!output.empty())
+        return std::string(row.name) + " is given twice";
+    if (path.empty())
+        return std::string(row.name) + " needs a file name";
+    output = path;
+    return {};
+}
+
 const OptionRow option_table[] = {
     {"--mode", "surface|vertex|object", "the select mode (default surface)",
      [](Options& o, const std::string& v) {
          return parse_select_mode(v, o.mode) ? std::string() : "unknown select mode " + quoted(v);
      }},
-    {"--report", "FILE.json", "write a JSON Lines report, one line per scene",
-     [](Options& o, const std::string& v) { o.report_file = v; return std::string(); }},
+    {"--report", "FILE.json", "write a JSON Lines report, one line per scene (-: standard output)",
+     nullptr, &Options::report_file},
     {"--check", nullptr, "exit with 1 when a scene has a non-planar surface",
      [](Options& o, const std::string&) { o.check = true; return std::string(); }},
-    {"--view", "FILE.html", "write the 3D view of one scene, a page that opens offline",
-     [](Options& o, const std::string& v) { o.view_file = v; return std::string(); }},
-    {"--svg", "FILE.svg", "draw the view of one scene to FILE.svg",
-     [](Options& o, const std::string& v) { o.svg_file = v; return std::string(); }},
+    {"--baseline", "OLD.json", "with --check: let pass the surfaces an earlier report holds",
+     [](Options& o, const std::string& v) { o.baseline_file = v; return std::string(); }},
+    {"--fail-above", "DEVIATION", "with --check: count only surfaces off their plane by more",
+     [](Options& o, const std::string& v) {
+         char* end = nullptr;
+         const double deviation = std::strtod(v.c_str(), &end);
+         if (v.empty() || *end != '\0' || !(deviation >= 0) || !std::isfinite(deviation))
+             return quoted(v) + " is not a deviation (a number, 0 or more)";
+         o.fail_above = deviation;
+         return std::string();
+     }},
+    {"--files-from", "FILE", "check the scene files FILE lists, one a line (-: standard input)",
+     [](Options& o, const std::string& v) { o.files_from = v; return std::string(); }},
+    {"--null", nullptr, "the list of --files-from ends each path with NUL, not a newline",
+     [](Options& o, const std::string&) { o.null_separated = true; return std::string(); }},
+    {"--quiet", nullptr, "print only the summary line and the errors",
+     [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
+    {"--view", "FILE.html", "write the 3D view of one scene, a page that opens offline", nullptr, &Options::view_file},
+    {"--svg", "FILE.svg", "draw the view of one scene to FILE.svg", nullptr, &Options::svg_file},
     {"--host-version", "V", "the version the host reports (default 4.0)",
      [](Options& o, const std::string& v) {
          char* end = nullptr;
@@ -42,7 +87,7 @@ const OptionRow option_table[] = {
          return !v.empty() && *end == '\0' ? std::string() : quoted(v) + " is not a version number";
      }},
     {"--module", "FILE", "the plug-in module (default: the one beside orrim)",
-     [](Options& o, const std::string& v) { o.module = v; return std::string(); }},
+     [](Options& o, const std::string& v) { o.module = as_file_path(v); return std::string(); }},
     {"--command", "STRING", "run this command string instead of choosing the menu item",
      [](Options& o, const std::string& v) { o.command = v; return std::string(); }},
     {"--undo", nullptr, "undo once afterwards and show the selection again",
@@ -60,27 +105,26 @@ const OptionRow* find_option(const std::string& name)
     return nullptr;
 }
 
-// The views draw one scene each.
-std::string check_views(const Options& options)
+}  // namespace
+
+std::string check_scene_count(const Options& options, size_t scene_count)
 {
     const std::pair<const char*, const std::string*> views[] = {{"--svg", &options.svg_file},
                                                                 {"--view", &options.view_file}};
     for (const auto& [option, file] : views) {
-        if (!file->empty() && options.scene_files.size() > 1)
-            return std::string(option) + " draws one scene, and " + std::to_string(options.scene_files.size()) +
+        if (!file->empty() && scene_count > 1)
+            return std::string(option) + " draws one scene, and " + std::to_string(scene_count) +
                    " scene files were given";
     }
     return {};
 }
-
-}  // namespace
 
 std::string usage_text()
 {
     std::string text =
         "usage: orrim [options] [scene.obj ...]\n"
         "Loads the plug-in, runs \"Select non-planar surfaces\" on each scene in turn (the\n"
-        "built-in scene when none is given) and prints what it found.\n";
+        "built-in scene when no scene and no list is given) and prints what it found.\n";
     const size_t column = 32;
     for (const OptionRow& row : option_table) {
         std::string left = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
@@ -88,9 +132,12 @@ std::string usage_text()
         text += left + row.what_it_does + "\n";
     }
     text +=
-        "Exit status: 0 when the command ran (with --check: and found nothing), 1 with\n"
-        "--check when something was found, 2 for a usage error, a scene file that\n"
-        "cannot be read, an output that cannot be written or a module that does not start.\n";
+        "Outputs never go over a scene file; an output given as - goes to standard\n"
+        "output, and the text to standard error.\n"
+        "Exit status: 0 when the command ran (with --check: and found nothing that\n"
+        "counts), 1 with --check when something was found that counts (new to the\n"
+        "baseline, above the threshold), 2 for a usage error, a scene file that cannot\n"
+        "be read, an output that cannot be written or a module that does not start.\n";
     return text;
 }
 
@@ -108,14 +155,25 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
             error = "unexpected argument " + quoted(argument);
             return false;
         }
-        error = row->take(options, row->value != nullptr ? arguments[++i] : std::string());
+        const std::string value = row->value != nullptr ? arguments[++i] : std::string();
+        error = row->output != nullptr ? take_output(*row, options, value) : row->take(options, value);
         if (!error.empty())
             return false;
         if (options.help)
             return true;
     }
-    error = check_views(options);
+    error = check_scene_count(options, options.scene_files.size());
     return error.empty();
+}
+
+std::vector<OutputPath> output_paths(const Options& options)
+{
+    std::vector<OutputPath> outputs;
+    for (const OptionRow& row : option_table) {
+        if (row.output != nullptr && !(options.*row.output).empty())
+            outputs.push_back({row.name, options.*row.output, row.may_end_in_scene_suffix});
+    }
+    return outputs;
 }
 
 }  // namespace stand_in

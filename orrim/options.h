@@ -2,8 +2,10 @@
 // usage text, so that adding an option is adding a row.
 #pragma once
 
+#include "output_paths.h"
 #include "selection.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,14 +14,19 @@ namespace stand_in {
 struct Options {
     std::string module;  // the plug-in module; by default the one beside orrim
     std::vector<std::string> scene_files;
+    std::string files_from;    // a list of scene files, "-" for standard input; empty when none
+    bool null_separated = false;  // the list's paths end in NUL, not in a newline
     std::string command;
     std::string svg_file;
     std::string view_file;
     std::string report_file;
+    std::string baseline_file;          // an earlier report whose surfaces --check lets pass
+    std::optional<double> fail_above;   // only surfaces off their plane by more count for --check
     SelectMode mode = SelectMode::surface;
     double version = 4.0;
     bool undo = false;
     bool check = false;
+    bool quiet = false;
     bool help = false;
 };
 
@@ -30,5 +37,12 @@ std::string usage_text();
 // Reads the arguments after the program's name. On a usage error returns
 // false with the problem in error; --help sets options.help.
 bool parse_options(const std::vector<std::string>& arguments, Options& options, std::string& error);
+
+// The views draw one scene each: what is wrong when there are more, or an
+// empty string.
+std::string check_scene_count(const Options& options, size_t scene_count);
+
+// The files the options ask orrim to write, each with its option.
+std::vector<OutputPath> output_paths(const Options& options);
 
 }  // namespace stand_in

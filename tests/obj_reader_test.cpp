@@ -107,8 +107,10 @@ INSTANTIATE_TEST_SUITE_P(Files, ObjRead, testing::ValuesIn(read_cases),
 TEST(ObjReader, RoundsCoordinatesToTheNearestFloat)
 {
     const char* texts[] = {"1.00000005960464477539062500001", "1.0000000596046447753906249999",
-                           "16777217.000000001", "3.4028235677973366e38", "1e-45", "-0.0", "+2.5", "1e-50", "-1e-60"};
-    const float expected[] = {1.00000012f, 1.0f, 16777218.0f, 3.40282347e38f, 1e-45f, -0.0f, 2.5f, 0.0f, -0.0f};
+                           "16777217.000000001", "3.4028235677973366e38", "1e-45", "-0.0", "+2.5", "1e-50", "-1e-60",
+                           "1e-400", "-1e-400", "+1e-400"};
+    const float expected[] = {1.00000012f, 1.0f, 16777218.0f, 3.40282347e38f, 1e-45f, -0.0f, 2.5f, 0.0f, -0.0f,
+                              0.0f, -0.0f, 0.0f};
     for (size_t i = 0; i < std::size(texts); ++i) {
         Scene scene;
         std::string error, warning;
@@ -123,7 +125,7 @@ TEST(ObjReader, RoundsCoordinatesToTheNearestFloat)
 struct MalformedCase {
     const char* name;
     std::string text;
-    const char* error;
+    std::string error;
 };
 
 void PrintTo(const MalformedCase& c, std::ostream* out)
@@ -139,6 +141,25 @@ const MalformedCase malformed_cases[] = {
     {"bad_number", good_start + "v 0 0 0\nv 1 x 0\n", "m.obj:8: \"x\" is not a number"},
     {"number_beyond_single_precision", good_start + "v 1e39 0 0\n",
      "m.obj:7: \"1e39\" is outside the range of single precision"},
+    // Beyond double precision too, however written: none reads as zero.
+    {"number_beyond_double_precision", good_start + "v 0 1 1e400\n",
+     "m.obj:7: \"1e400\" is outside the range of single precision"},
+    {"negative_number_beyond_double_precision", good_start + "v 0 -1e400 0\n",
+     "m.obj:7: \"-1e400\" is outside the range of single precision"},
+    {"integer_of_400_digits", good_start + "v 0 0 " + std::string(400, '9') + "\n",
+     "m.obj:7: \"" + std::string(80, '9') + "\"... (cut) is outside the range of single precision"},
+    {"infinity", good_start + "v inf 0 0\n", "m.obj:7: \"inf\" is outside the range of single precision"},
+    {"negative_infinity_in_capitals", good_start + "v 0 -INFINITY 0\n",
+     "m.obj:7: \"-INFINITY\" is outside the range of single precision"},
+    {"positive_infinity", good_start + "v 0 0 +Inf\n", "m.obj:7: \"+Inf\" is outside the range of single precision"},
+    {"not_a_number", good_start + "v nan 0 0\n", "m.obj:7: \"nan\" is not a number"},
+    {"negative_not_a_number_in_capitals", good_start + "v 0 -NaN 0\n", "m.obj:7: \"-NaN\" is not a number"},
+    {"signed_not_a_number", good_start + "v 0 0 +nan\n", "m.obj:7: \"+nan\" is not a number"},
+    // An error quotes at most 80 bytes of a long word, and says it was cut.
+    {"long_word_cut", good_start + std::string(5000, 'x') + " 1\n",
+     "m.obj:7: unknown statement \"" + std::string(80, 'x') + "\"... (cut)"},
+    {"long_word_cut_between_utf8_sequences", good_start + "v 0 0 " + std::string(79, 'a') + "\xc3\xa9\xc3\xa9\n",
+     "m.obj:7: \"" + std::string(79, 'a') + "\"... (cut) is not a number"},
     {"short_vertex", good_start + "v 0 0\n", "m.obj:7: a vertex needs 3 coordinates, x y z"},
     {"vertex_of_five_numbers", good_start + "v 0 0 0 1 1\n",
      "m.obj:7: a vertex has 5 numbers: x y z and w, or x y z and r g b, not both halves"},

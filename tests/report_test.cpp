@@ -18,6 +18,9 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 using stand_in::Host;
 
@@ -66,6 +69,17 @@ TEST(Deviation, OfAVertexThatIsNotANumberIsNotANumber)
     EXPECT_TRUE(std::isnan(*got));
 }
 
+// The report with each surface's key taken out (the keys are tested below),
+// after checking that every surface has one.
+nlohmann::json without_keys(nlohmann::json report)
+{
+    for (auto& surface : report["surfaces"]) {
+        EXPECT_TRUE(surface["key"].is_string()) << surface;
+        surface.erase("key");
+    }
+    return report;
+}
+
 // A host in which a command found the surfaces of a file: line, face and
 // deviation come out in the order the command handed them over.
 TEST(Report, NamesEachFoundSurfaceByObjectFaceAndLine)
@@ -81,7 +95,7 @@ TEST(Report, NamesEachFoundSurfaceByObjectFaceAndLine)
     host.messages = {"non-planar surfaces detected: 3"};
     host.select_mode = stand_in::SelectMode::vertex;
 
-    const auto json = nlohmann::json::parse(stand_in::json_line(stand_in::report_scene(host, "t.obj")));
+    const auto json = without_keys(nlohmann::json::parse(stand_in::json_line(stand_in::report_scene(host, "t.obj"))));
     const auto expected = nlohmann::json::parse(R"({"scene": "t.obj", "message": "non-planar surfaces detected: 3",
         "select_mode": "vertex", "found": 3, "surfaces": [
         {"object": "b", "face": 2, "line": 12, "deviation": null},
@@ -94,7 +108,7 @@ TEST(Report, OfTheBuiltInSceneAndOfAFailureHasNullsWhereNothingIsKnown)
 {
     Host host;
     host.found = {host.scene.add_surface(host.scene.world(), 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, nan, 0}})};
-    EXPECT_EQ(nlohmann::json::parse(stand_in::json_line(stand_in::report_scene(host, ""))),
+    EXPECT_EQ(without_keys(nlohmann::json::parse(stand_in::json_line(stand_in::report_scene(host, "")))),
               nlohmann::json::parse(R"({"scene": null, "message": null, "select_mode": "surface", "found": 1,
                   "surfaces": [{"object": "world", "face": 1, "line": null, "deviation": null}]})"));
 
@@ -180,6 +194,72 @@ TEST_F(OutputFile, ThatCannotBeWrittenLeavesNothingBehind)
     EXPECT_FALSE(stand_in::write_whole_file((folder / "none" / "view.svg").string(), "text", error));
     EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
     EXPECT_EQ(files(), std::vector<std::string>{"taken"});
+}
+
+// A symlink to a report: the report it points at is replaced, the link stays.
+TEST_F(OutputFile, ThroughASymlinkReplacesItsTargetAndKeepsTheLink)
+{
+    std::filesystem::create_directory(folder / "real");
+    std::ofstream(folder / "real" / "report.json") << "old\n";
+    std::filesystem::create_symlink("real/report.json", folder / "link.json");
+    std::string error;
+    ASSERT_TRUE(stand_in::write_whole_file((folder / "link.json").string(), "new\n", error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.json"));
+    EXPECT_EQ(read(folder / "real" / "report.json"), "new\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"link.json", "real"}));
+}
+
+TEST_F(OutputFile, KeepsTheTargetsPermissions)
+{
+    using std::filesystem::perms;
+    const std::filesystem::path path = folder / "private.json";
+    std::ofstream(path) << "old\n";
+    std::filesystem::permissions(path, perms::owner_read | perms::owner_write);
+    std::string error;
+    ASSERT_TRUE(stand_in::write_whole_file(path.string(), "new\n", error)) << error;
+    EXPECT_EQ(std::filesystem::status(path).permissions(), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(read(path), "new\n");
+}
+
+// A FIFO is written through to its reader, and stays a FIFO.
+TEST_F(OutputFile, WritesStraightThroughAFifo)
+{
+    const std::filesystem::path fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = read(fifo); });
+    std::string error;
+    const bool written = stand_in::write_whole_file(fifo.string(), "through\n", error);
+    reader.join();
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(got, "through\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(files(), std::vector<std::string>{"fifo"});
+}
+
+// Written as it goes: the target keeps its old text until the commit, and an
+// output never committed leaves it so, with nothing beside it.
+TEST_F(OutputFile, TakesTheTargetsNameOnlyWhenCommitted)
+{
+    const std::filesystem::path path = folder / "report.json";
+    std::ofstream(path) << "old\n";
+    std::string error;
+    {
+        stand_in::OutputFile output;
+        ASSERT_TRUE(output.open(path.string(), error)) << error;
+        output.write("first\n");
+        EXPECT_EQ(read(path), "old\n");
+    }
+    EXPECT_EQ(read(path), "old\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"report.json"});
+
+    stand_in::OutputFile output;
+    ASSERT_TRUE(output.open(path.string(), error)) << error;
+    output.write("first\n");
+    output.write("second\n");
+    ASSERT_TRUE(output.commit(error)) << error;
+    EXPECT_EQ(read(path), "first\nsecond\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"report.json"});
 }
 
 }  // namespace

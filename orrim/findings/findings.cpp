@@ -1,6 +1,7 @@
 #include "findings.h"
 
 #include "host.h"
+#include "surface_key.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ std::vector<FoundSurface> found_surfaces(const Host& host)
     for (const Surface* surface : host.found) {
         const HostSurface* full = host_surface(surface);
         found.push_back({surface, full->owner->name, full->face_number, full->source_line,
-                         deviation_from_plane(surface)});
+                         deviation_from_plane(surface), surface_key(full->owner->name, surface), std::nullopt});
     }
     return found;
 }

@@ -29,6 +29,9 @@ struct FoundSurface {
     // none when that plane does not exist (n zero or not finite). Not finite
     // when a vertex is not.
     std::optional<double> deviation;
+    std::string key;  // identifies it across edits elsewhere in its file: see surface_key.h
+    // With a baseline: whether the baseline lacks it. Unset without one.
+    std::optional<bool> is_new;
 };
 
 std::optional<double> deviation_from_plane(const Surface* surface);

@@ -6,6 +6,14 @@ namespace stand_in {
 
 namespace {
 
+// "key", and with a baseline "new": whether the baseline lacks the surface.
+void add_key_and_newness(nlohmann::ordered_json& json, const FoundSurface& surface)
+{
+    json["key"] = surface.key;
+    if (surface.is_new)
+        json["new"] = *surface.is_new;
+}
+
 nlohmann::ordered_json surface_json(const FoundSurface& surface)
 {
     nlohmann::ordered_json json;
@@ -15,6 +23,7 @@ nlohmann::ordered_json surface_json(const FoundSurface& surface)
     // JSON has no infinity and no NaN.
     const bool finite = surface.deviation && std::isfinite(*surface.deviation);
     json["deviation"] = finite ? nlohmann::ordered_json(*surface.deviation) : nlohmann::ordered_json(nullptr);
+    add_key_and_newness(json, surface);
     return json;
 }
 

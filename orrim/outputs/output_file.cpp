@@ -1,8 +1,10 @@
 #include "output_file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -24,6 +26,40 @@ int process_id()
 #endif
 }
 
+std::string cannot_write(const std::string& path, int reason)
+{
+    return "cannot write " + path + ": " + std::strerror(reason != 0 ? reason : EIO);
+}
+
+// Names that stand for an open descriptor or a device: /dev/stdout,
+// /dev/fd/N, /proc/self/fd/N (a process substitution). Their links lead to
+// no file that could be replaced, so they are always written straight through.
+bool names_a_descriptor(const std::string& path)
+{
+    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+}
+
+// The file a chain of symlinks ends at, which need not exist yet; the path
+// itself when it is no symlink.
+std::string followed_links(std::string path)
+{
+#if !defined(_WIN32)
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        std::string target(size_t(status.st_size) + 1, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || size_t(length) >= target.size())
+            return path;
+        target.resize(size_t(length));
+        const size_t slash = path.find_last_of('/');
+        path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+#endif
+    return path;
+}
+
 // Gives the new file the target's name, replacing a file that has it.
 bool replace(const std::string& from, const std::string& to)
 {
@@ -37,27 +73,117 @@ bool replace(const std::string& from, const std::string& to)
 #endif
 }
 
+// A new file for the text, with the permission bits of the file it will
+// replace (existing: mode holds them) or the usual ones for a new file.
+std::FILE* create_partial(const std::string& partial, bool existing, mode_t mode)
+{
+#if defined(_WIN32)
+    (void)existing;
+    (void)mode;
+    return std::fopen(partial.c_str(), "wb");
+#else
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existing ? 0600 : 0666);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = nullptr;
+    if (!existing || fchmod(fd, mode & 07777) == 0)
+        file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int reason = errno;
+        ::close(fd);
+        std::remove(partial.c_str());
+        errno = reason;
+    }
+    return file;
+#endif
+}
+
 }  // namespace
 
-bool write_whole_file(const std::string& path, std::string_view text, std::string& error)
+OutputFile::~OutputFile()
 {
-    const std::string partial = path + ".partial-" + std::to_string(process_id());
+    abandon();
+}
+
+bool OutputFile::open(const std::string& path, std::string& error)
+{
+    path_ = path;
+    write_error_ = 0;
+    if (path == "-") {
+        file_ = stdout;
+        return true;
+    }
+    struct stat status;
     errno = 0;
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    const bool existing = stat(path.c_str(), &status) == 0;
+    if (existing && S_ISDIR(status.st_mode)) {
+        error = cannot_write(path, EISDIR);
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    const int write_error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || !replace(partial, path)) {
-        const int reason = !written ? write_error : errno;
-        std::remove(partial.c_str());
-        error = "cannot write " + path + ": " + std::strerror(reason != 0 ? reason : EIO);
+    if (names_a_descriptor(path) || (existing && !S_ISREG(status.st_mode))) {
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_ == nullptr)
+            error = cannot_write(path, errno);
+        return file_ != nullptr;
+    }
+    target_ = followed_links(path);
+    partial_ = target_ + ".partial-" + std::to_string(process_id());
+    errno = 0;
+    file_ = create_partial(partial_, existing, existing ? status.st_mode : 0);
+    if (file_ == nullptr) {
+        error = cannot_write(path, errno);
+        partial_.clear();
         return false;
     }
     return true;
+}
+
+void OutputFile::write(std::string_view text)
+{
+    errno = 0;
+    if (write_error_ == 0 && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+        write_error_ = errno != 0 ? errno : EIO;
+}
+
+bool OutputFile::commit(std::string& error)
+{
+    errno = 0;
+    if (write_error_ == 0 && std::fflush(file_) != 0)
+        write_error_ = errno != 0 ? errno : EIO;
+    if (file_ != stdout) {
+        errno = 0;
+        if (std::fclose(file_) != 0 && write_error_ == 0)
+            write_error_ = errno != 0 ? errno : EIO;
+    }
+    file_ = nullptr;
+    if (write_error_ == 0 && !partial_.empty() && !replace(partial_, target_))
+        write_error_ = errno != 0 ? errno : EIO;
+    if (write_error_ != 0) {
+        error = cannot_write(path_, write_error_);
+        abandon();
+        return false;
+    }
+    partial_.clear();
+    return true;
+}
+
+void OutputFile::abandon()
+{
+    if (file_ != nullptr && file_ != stdout)
+        std::fclose(file_);
+    file_ = nullptr;
+    if (!partial_.empty())
+        std::remove(partial_.c_str());
+    partial_.clear();
+}
+
+bool write_whole_file(const std::string& path, std::string_view text, std::string& error)
+{
+    OutputFile file;
+    if (!file.open(path, error))
+        return false;
+    file.write(text);
+    return file.commit(error);
 }
 
 }  // namespace stand_in

@@ -1,16 +1,50 @@
-// Files orrim writes (views, reports) are written whole or not at all: the
-// text goes to a new file beside the target, which then takes the target's
-// name. A failed write leaves an earlier file of that name untouched and no
-// stray file behind.
+// Files orrim writes (views, reports). What the path names decides how:
+// - a regular file, a symlink to one, or a name not taken yet: written whole
+//   or not at all. The text goes to a new file beside the real target (a
+//   symlink is followed, and kept), which then takes the target's name and
+//   the target's permission bits. A failed write leaves an earlier file of
+//   that name untouched and no stray file behind.
+// - anything that is not a regular file (a FIFO, a character device,
+//   /dev/stdout, /proc/self/fd/N from a process substitution): written
+//   straight through, never replaced.
+// - "-": standard output.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace stand_in {
 
-// On failure returns false with an error that names the file and gives the
-// system's reason.
+// An output written as it goes.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    // An output never committed is abandoned: its partial file is removed.
+    ~OutputFile();
+
+    // On failure returns false with an error that names the path and gives
+    // the system's reason.
+    bool open(const std::string& path, std::string& error);
+    bool is_open() const { return file_ != nullptr; }
+    // A failed write is remembered and reported by commit().
+    void write(std::string_view text);
+    // Flushes and gives a new file the target's name.
+    bool commit(std::string& error);
+
+private:
+    void abandon();
+
+    std::string path_;     // as given, for errors
+    std::string target_;   // the file that takes the text: the symlink's target, followed
+    std::string partial_;  // the file beside the target; empty when written straight through
+    std::FILE* file_ = nullptr;
+    int write_error_ = 0;
+};
+
+// The whole text at once, as above.
 bool write_whole_file(const std::string& path, std::string_view text, std::string& error);
 
 }  // namespace stand_in

@@ -11,6 +11,18 @@ namespace stand_in {
 
 namespace {
 
+// "1 surface", "3 surfaces".
+std::string counted(std::size_t count, const char* thing)
+{
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+// "  new" for a surface a baseline does not hold.
+const char* new_mark(const FoundSurface& surface)
+{
+    return surface.is_new.value_or(false) ? "  new" : "";
+}
+
 // "  line 12  deviation 0.25", or with "no plane" where the first three
 // vertices give none.
 std::string where_and_how_far(const FoundSurface& surface)
@@ -21,7 +33,7 @@ std::string where_and_how_far(const FoundSurface& surface)
     char deviation[48] = "  no plane";
     if (surface.deviation)
         std::snprintf(deviation, sizeof deviation, "  deviation %.8g", *surface.deviation);
-    return text + deviation;
+    return text + deviation + new_mark(surface);
 }
 
 void print_surface_lines(std::FILE* out, const std::vector<const Surface*>& surfaces, const SceneReport& report)
@@ -40,8 +52,8 @@ void print_selection(std::FILE* out, const Host& host, const char* heading, cons
 {
     const Selection& selection = host.selection;
     const bool objects = host.select_mode == SelectMode::object;
-    std::fprintf(out, "%s (%s mode): %zu %s\n", heading, select_mode_name(host.select_mode),
-                 selection.surfaces.size() + selection.objects.size(), objects ? "objects" : "surfaces");
+    std::fprintf(out, "%s (%s mode): %s\n", heading, select_mode_name(host.select_mode),
+                 counted(selection.surfaces.size() + selection.objects.size(), objects ? "object" : "surface").c_str());
     print_surface_lines(out, {selection.surfaces.begin(), selection.surfaces.end()},
                         report != nullptr ? *report : SceneReport{});
     for (const Object* object : selection.objects)
@@ -62,7 +74,7 @@ void print_scene_report(std::FILE* out, const Host& host, const SceneReport& rep
         std::fprintf(out, "Message: %s\n", printable(message).c_str());
     print_selection(out, host, "Selection", &report);
     if (host.select_mode == SelectMode::object && !report.found.empty()) {
-        std::fprintf(out, "Found in them: %zu surfaces\n", report.found.size());
+        std::fprintf(out, "Found in them: %s\n", counted(report.found.size(), "surface").c_str());
         std::vector<const Surface*> found;
         for (const FoundSurface& surface : report.found)
             found.push_back(surface.surface);
@@ -76,6 +88,32 @@ void print_summary_line(std::FILE* out, const SceneReport& report)
                                 : report.message    ? *report.message
                                                     : "(no message)";
     std::fprintf(out, "Summary: %s: %s\n", printable(scene_name(report)).c_str(), printable(outcome).c_str());
+}
+
+}  // namespace stand_in
+
+namespace stand_in {
+
+void RunTotals::add(const SceneReport& report)
+{
+    ++scenes;
+    if (!report.error.empty()) {
+        ++not_read;
+        return;
+    }
+    if (!report.found.empty())
+        ++with_findings;
+    surfaces += report.found.size();
+    for (const FoundSurface& surface : report.found)
+        new_surfaces += surface.is_new.value_or(false) ? 1 : 0;
+}
+
+void print_run_summary(std::FILE* out, const RunTotals& totals, bool with_baseline)
+{
+    std::fprintf(out, "Checked %s: %zu with non-planar surfaces, %s found%s, %zu could not be read\n",
+                 counted(totals.scenes, "scene").c_str(), totals.with_findings,
+                 counted(totals.surfaces, "surface").c_str(),
+                 with_baseline ? (" (" + std::to_string(totals.new_surfaces) + " new)").c_str() : "", totals.not_read);
 }
 
 }  // namespace stand_in

@@ -3,6 +3,7 @@
 // from a file are made printable: a terminal is shown no control character.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 namespace stand_in {
@@ -19,5 +20,22 @@ void print_selection(std::FILE* out, const Host& host, const char* heading);
 
 // "Summary: scene: message" for a scene among several, or its error.
 void print_summary_line(std::FILE* out, const SceneReport& report);
+
+// What a run over many scenes comes to, counted as it goes: no scene's
+// findings are kept.
+struct RunTotals {
+    std::size_t scenes = 0;
+    std::size_t with_findings = 0;  // scenes in which the command found something
+    std::size_t surfaces = 0;       // surfaces found, over all scenes
+    std::size_t new_surfaces = 0;   // of them, those a baseline does not hold
+    std::size_t not_read = 0;       // scene files that could not be read or run
+
+    void add(const SceneReport& report);
+};
+
+// The run's last line: "Checked 3 scenes: 1 with non-planar surfaces,
+// 1 surface found, 1 could not be read", with "(N new)" after the surfaces
+// when a baseline was given.
+void print_run_summary(std::FILE* out, const RunTotals& totals, bool with_baseline);
 
 }  // namespace stand_in

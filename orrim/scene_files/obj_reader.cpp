@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -69,13 +70,35 @@ private:
     std::string_view rest_;
 };
 
+// An error quotes at most this many bytes of the file's text: a line of
+// megabytes makes a message of one line all the same.
+constexpr size_t longest_quote = 80;
+
+// The text in quotes, cut after longest_quote bytes (never inside a UTF-8
+// sequence) with "..." after the quote to say so.
 std::string quoted(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    if (text.size() <= longest_quote)
+        return "\"" + std::string(text) + "\"";
+    size_t end = longest_quote;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+        --end;
+    return "\"" + std::string(text.substr(0, end)) + "\"... (cut)";
+}
+
+// Whether a number that single precision cannot hold is too small for it
+// rather than too large. Double precision tells most; past its range, strtod
+// says which way by returning zero or infinity.
+bool underflows(const std::string& text)
+{
+    errno = 0;
+    const double magnitude = std::fabs(std::strtod(text.c_str(), nullptr));
+    return magnitude < 1.0;
 }
 
 // The single-precision number nearest to the decimal text. A magnitude too
-// small for single precision rounds to zero; one too large is an error.
+// small for single precision rounds to zero (keeping its sign); one too large
+// is an error however it is written (1e400, 400 digits, inf), and so is nan.
 std::string parse_coordinate(std::string_view text, float& value)
 {
     const char* first = text.data();
@@ -85,12 +108,14 @@ std::string parse_coordinate(std::string_view text, float& value)
     const std::from_chars_result result = std::from_chars(first, last, value);
     if (result.ptr != last || (result.ec != std::errc() && result.ec != std::errc::result_out_of_range))
         return quoted(text) + " is not a number";
+    if (std::isnan(value) && result.ec == std::errc())
+        return quoted(text) + " is not a number";
     if (result.ec == std::errc::result_out_of_range) {
-        double magnitude = 0;
-        std::from_chars(first, last, magnitude);
-        if (!(std::fabs(magnitude) < 1.0))
+        if (!underflows(std::string(first, last)))
             return quoted(text) + " is outside the range of single precision";
-        value = std::signbit(magnitude) ? -0.0f : 0.0f;
+        value = *first == '-' ? -0.0f : 0.0f;
+    } else if (std::isinf(value)) {
+        return quoted(text) + " is outside the range of single precision";
     }
     return "";
 }

@@ -1,0 +1,26 @@
+// Which found surfaces make --check fail: by default every one. A baseline
+// lets pass those an earlier report holds; a threshold those off their plane
+// by no more than it. Neither changes what the plug-in found or selected, nor
+// what is listed: the plug-in's verdict stays the only verdict, and this
+// only decides which of its findings fail a run.
+#pragma once
+
+#include "baseline.h"
+#include "scene_report.h"
+
+#include <cstddef>
+#include <optional>
+
+namespace stand_in {
+
+struct CheckPolicy {
+    const Baseline* baseline = nullptr;  // none: every surface is new
+    std::optional<double> fail_above;    // none: every deviation counts
+};
+
+// Marks each surface new or not when there is a baseline, and returns how
+// many surfaces count for --check: new ones whose deviation exceeds the
+// threshold, or that have no plane or no finite deviation.
+std::size_t apply_check_policy(const CheckPolicy& policy, SceneReport& report);
+
+}  // namespace stand_in

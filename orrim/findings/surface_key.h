@@ -1,0 +1,26 @@
+// A found surface's key: what identifies it across edits elsewhere in its
+// file. It is made from its object's name and its corners' stored
+// coordinates (their bit patterns, in order), never from its line or its
+// number, so that lines inserted above it or faces added before it leave it
+// the same. Two faces of one object with the same corners in the same order
+// share a key.
+#pragma once
+
+#include "orrim_host.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace stand_in {
+
+// 64-bit FNV-1a, continued from a hash already begun.
+constexpr std::uint64_t fnv_start = 0xcbf29ce484222325ull;
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = fnv_start);
+
+// Sixteen hexadecimal digits: the hash of the name's length (8 bytes), the
+// name, and each corner's x, y and z bit patterns, all little-endian, so
+// that a key is the same on every machine and a baseline stays valid.
+std::string surface_key(const std::string& object, const Surface* surface);
+
+}  // namespace stand_in
