@@ -4,6 +4,7 @@
 // host shows and the selection it ends with, writes the views it was asked
 // for and frees the scene; then writes the report.
 #include "builtin_scene.h"
+#include "fix_scene.h"
 #include "host.h"
 #include "html_view.h"
 #include "json_report.h"
@@ -143,6 +144,26 @@ bool write_views(Host& host, const Options& options, const SceneReport& report)
     return written;
 }
 
+// With --fix: the fixed copy of the scene file, and what was done, printed
+// and in the report; false when it was not written.
+bool write_fixed_scene(const Host& host, const Options& options, SceneReport& report)
+{
+    FixSummary fix;
+    std::string error;
+    const bool written = fix_scene_file(host, report, options.fix_file, fix, error);
+    report.fix = fix;
+    print_fix_report(stdout, report);
+    if (!written)
+        print_error(error);
+    return written;
+}
+
+// What --check reports: what was found, or with --fix what was left unfixed.
+bool still_non_planar(const SceneReport& report)
+{
+    return report.fix ? report.fix->count(SurfaceFix::Done::not_fixed) > 0 : !report.found.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -175,15 +196,17 @@ int main(int argc, char** argv)
     int status = ran;
     std::string report_lines;
     for (const std::string& scene_file : scene_files) {
-        const SceneReport report = run_on_scene(host, options, scene_file);
-        if (!report.error.empty())
-            status = failed;
-        else if (options.check && !report.found.empty() && status == ran)
-            status = found_non_planar;
-        report_lines += json_line(report) + "\n";
+        SceneReport report = run_on_scene(host, options, scene_file);
         // The views show what the command selected, before any undo.
         if (report.error.empty() && !write_views(host, options, report))
             status = failed;
+        if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, report))
+            status = failed;
+        if (!report.error.empty())
+            status = failed;
+        else if (options.check && still_non_planar(report) && status == ran)
+            status = found_non_planar;
+        report_lines += json_line(report) + "\n";
         if (report.error.empty() && options.undo)
             undo_and_print(host);
         if (scene_files.size() > 1)

@@ -35,6 +35,8 @@ const OptionRow option_table[] = {
      [](Options& o, const std::string& v) { o.view_file = v; return std::string(); }},
     {"--svg", "FILE.svg", "draw the view of one scene to FILE.svg",
      [](Options& o, const std::string& v) { o.svg_file = v; return std::string(); }},
+    {"--fix", "FIXED.obj", "write a copy of one scene file with each found face turned or split flat",
+     [](Options& o, const std::string& v) { o.fix_file = v; return std::string(); }},
     {"--host-version", "V", "the version the host reports (default 4.0)",
      [](Options& o, const std::string& v) {
          char* end = nullptr;
@@ -89,8 +91,9 @@ std::string usage_text()
     }
     text +=
         "Exit status: 0 when the command ran (with --check: and found nothing), 1 with\n"
-        "--check when something was found, 2 for a usage error, a scene file that\n"
-        "cannot be read, an output that cannot be written or a module that does not start.\n";
+        "--check when something was found (with --fix: was left unfixed), 2 for a usage\n"
+        "error, a scene file that cannot be read, an output that cannot be written (a\n"
+        "fixed model that does not read back clean) or a module that does not start.\n";
     return text;
 }
 
@@ -115,6 +118,9 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
             return true;
     }
     error = check_views(options);
+    if (error.empty() && !options.fix_file.empty() && options.scene_files.size() != 1)
+        error = "--fix writes the fixed copy of one scene file, and " + std::to_string(options.scene_files.size()) +
+                " were given";
     return error.empty();
 }
 

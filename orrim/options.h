@@ -16,6 +16,7 @@ struct Options {
     std::string svg_file;
     std::string view_file;
     std::string report_file;
+    std::string fix_file;
     SelectMode mode = SelectMode::surface;
     double version = 4.0;
     bool undo = false;

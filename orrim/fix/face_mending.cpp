@@ -1,0 +1,166 @@
+#include "face_mending.h"
+
+#include <optional>
+
+namespace stand_in {
+
+namespace {
+
+const char* const on_one_line = "its corners lie on one line: there is no plane in any order";
+const char* const triangle_fails =
+    "a triangle that the plug-in fails from every corner: its plane, rounded as the plug-in rounds it, "
+    "misses a corner (as far from the origin)";
+const char* const no_diagonal_inside =
+    "no turn passes, and no diagonal runs inside it: its outline crosses itself";
+const char* const piece_fails =
+    "no turn passes, and a triangle cut from it fails from every corner (as far from the origin)";
+
+struct PieceState {
+    Piece corners;
+    bool done = false;
+    bool failed_as_is = false;  // the plug-in has failed it in its own order
+    // This round's candidates: its turns from first_turn on, then the two
+    // parts of its cut, if it has one.
+    size_t first_candidate = 0;
+    size_t first_turn = 0;
+    std::optional<Cut> cut;
+};
+
+struct FaceState {
+    FaceOutline outline;
+    std::vector<PieceState> pieces;
+    const char* failure = nullptr;
+
+    bool open() const
+    {
+        if (failure != nullptr)
+            return false;
+        for (const PieceState& piece : pieces)
+            if (!piece.done)
+                return true;
+        return false;
+    }
+};
+
+Piece turned(const Piece& piece, size_t first)
+{
+    Piece result(piece.begin() + long(first), piece.end());
+    result.insert(result.end(), piece.begin(), piece.begin() + long(first));
+    return result;
+}
+
+void add_candidates(const std::vector<Vertex>& corners, FaceState& face, PieceState& piece, Candidates& candidates)
+{
+    piece.first_candidate = candidates.size();
+    piece.first_turn = piece.failed_as_is ? 1 : 0;
+    for (size_t first = piece.first_turn; first < piece.corners.size(); ++first)
+        candidates.add(corners, turned(piece.corners, first));
+    piece.cut = best_cut(face.outline, piece.corners);
+    if (piece.cut) {
+        const auto [a, b] = cut_piece(piece.corners, *piece.cut);
+        candidates.add(corners, a);
+        candidates.add(corners, b);
+    }
+}
+
+const char* why_it_fails(const FaceState& face, const PieceState& piece, size_t corner_count)
+{
+    if (face.outline.on_one_line)
+        return on_one_line;
+    if (corner_count == 3)
+        return triangle_fails;
+    return piece.corners.size() == 3 ? piece_fails : no_diagonal_inside;
+}
+
+// Takes the plug-in's verdicts on the piece's candidates: a turn that
+// passes, else the parts of its cut, else the face fails.
+void take_verdicts(FaceState& face, PieceState& piece, const std::vector<bool>& passes,
+                   std::vector<PieceState>& next, size_t corner_count)
+{
+    const size_t turns = piece.corners.size() - piece.first_turn;
+    for (size_t t = 0; t < turns; ++t) {
+        if (passes[piece.first_candidate + t]) {
+            PieceState passed;
+            passed.corners = turned(piece.corners, piece.first_turn + t);
+            passed.done = true;
+            next.push_back(std::move(passed));
+            return;
+        }
+    }
+    if (!piece.cut) {
+        face.failure = why_it_fails(face, piece, corner_count);
+        return;
+    }
+    const auto [a, b] = cut_piece(piece.corners, *piece.cut);
+    const size_t parts = piece.first_candidate + turns;
+    for (const auto& [part, passed] : {std::pair{a, passes[parts]}, std::pair{b, passes[parts + 1]}}) {
+        PieceState state;
+        state.corners = part;
+        state.done = passed;
+        state.failed_as_is = !passed;
+        next.push_back(std::move(state));
+    }
+}
+
+MendedFace outcome(const FaceState& face)
+{
+    MendedFace mended;
+    if (face.failure != nullptr) {
+        mended.reason = face.failure;
+        return mended;
+    }
+    for (const PieceState& piece : face.pieces)
+        mended.pieces.push_back(piece.corners);
+    mended.done = mended.pieces.size() == 1 ? SurfaceFix::Done::turned : SurfaceFix::Done::split;
+    return mended;
+}
+
+}  // namespace
+
+bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& faces, std::vector<MendedFace>& mended,
+                std::string& error)
+{
+    std::vector<FaceState> states(faces.size());
+    for (size_t f = 0; f < faces.size(); ++f) {
+        states[f].outline = outline_of(faces[f]);
+        PieceState whole;
+        for (size_t i = 0; i < faces[f].size(); ++i)
+            whole.corners.push_back(int(i));
+        whole.failed_as_is = true;  // the command found it
+        states[f].pieces.push_back(std::move(whole));
+    }
+    std::vector<size_t> open(faces.size());
+    for (size_t f = 0; f < faces.size(); ++f)
+        open[f] = f;
+    std::vector<bool> passes;
+    while (!open.empty()) {
+        Candidates candidates;
+        for (size_t f : open)
+            for (PieceState& piece : states[f].pieces)
+                if (!piece.done)
+                    add_candidates(faces[f], states[f], piece, candidates);
+        if (!judge.judge(candidates, passes, error))
+            return false;
+        std::vector<size_t> still_open;
+        for (size_t f : open) {
+            FaceState& face = states[f];
+            std::vector<PieceState> next;
+            for (PieceState& piece : face.pieces) {
+                if (piece.done)
+                    next.push_back(std::move(piece));
+                else if (face.failure == nullptr)
+                    take_verdicts(face, piece, passes, next, faces[f].size());
+            }
+            face.pieces = std::move(next);
+            if (face.open())
+                still_open.push_back(f);
+        }
+        open = std::move(still_open);
+    }
+    mended.clear();
+    for (const FaceState& face : states)
+        mended.push_back(outcome(face));
+    return true;
+}
+
+}  // namespace stand_in
