@@ -1,7 +1,8 @@
 #!/bin/sh
-# Times `orrim --check` against `orrim --fix` on a million-quad OBJ file of
-# which one face in ten is bent, and prints both side by side with their
-# ratio: medians of several runs, the processor named.
+# Times `orrim --check` against `orrim --check --fix` on a million-quad OBJ
+# file of which one face in ten is bent, and prints both side by side with
+# their ratio: medians of several runs, in wall time and in the processor's
+# time (user and system), with the processor named.
 #   bench/fix_bench.sh [ORRIM] [RUNS]
 set -eu
 orrim=${1:-build/native/bin/orrim}
@@ -11,8 +12,7 @@ trap 'rm -rf "$work"' EXIT
 
 # A grid of 1000 x 1000 quads over shared vertices. Every tenth quad takes,
 # in place of its third corner, a copy of it lifted by 0.01: a vertex of its own.
-side=1000
-awk -v n=$side 'BEGIN {
+awk -v n=1000 'BEGIN {
     for (j = 0; j <= n; j++) for (i = 0; i <= n; i++) printf "v %d %d 0\n", i, j
     grid = (n + 1) * (n + 1); extra = 0
     print "o grid"
@@ -28,20 +28,26 @@ awk -v n=$side 'BEGIN {
 }' >"$work/quads.obj"
 
 median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
-seconds() {  # runs the command once, prints its wall time in seconds
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || [ $? = 1 ]
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
+# Runs orrim once; appends its wall time to $1.wall and its processor time to $1.cpu.
+timed() {
+    into=$1
+    shift
+    /usr/bin/time -f '%e %U %S' -o "$work/time" "$orrim" "$@" >/dev/null 2>&1 || [ $? = 1 ]
+    awk '{ print $1 }' "$work/time" >>"$into.wall"
+    awk '{ print $2 + $3 }' "$work/time" >>"$into.cpu"
 }
 
-: >"$work/check"; : >"$work/fix"
 for run in $(seq "$runs"); do
-    seconds "$orrim" --check "$work/quads.obj" >>"$work/check"
-    seconds "$orrim" --check "$work/quads.obj" --fix "$work/fixed.obj" >>"$work/fix"
+    timed "$work/check" --check "$work/quads.obj"
+    timed "$work/fix" --check "$work/quads.obj" --fix "$work/fixed.obj"
 done
-check=$(median <"$work/check")
-fix=$(median <"$work/fix")
-echo "processor: $(lscpu | sed -n 's/^Model name: *//p')"
-echo "file: $(grep -c '^f' "$work/quads.obj") quads, $(du -m "$work/quads.obj" | cut -f1) MB; medians of $runs runs"
-printf 'check  %.3f s\nfix    %.3f s\nratio  %.2f\n' "$check" "$fix" "$(echo "$fix / $check" | bc -l)"
+[ -s "$work/fixed.obj" ] || { echo "orrim wrote no fixed file" >&2; exit 1; }
+echo "processor: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
+echo "file: $(grep -c '^f' "$work/quads.obj") quads, $(grep -c '^f' "$work/fixed.obj") faces once fixed, $(du -m "$work/quads.obj" | cut -f1) MB; medians of $runs runs"
+printf '%-8s %10s %10s\n' "" "wall s" "cpu s"
+for what in check fix; do
+    printf '%-8s %10.3f %10.3f\n' "$what" "$(median <"$work/$what.wall")" "$(median <"$work/$what.cpu")"
+done
+printf '%-8s %10.2f %10.2f\n' "fix/check" \
+    "$(echo "$(median <"$work/fix.wall") / $(median <"$work/check.wall")" | bc -l)" \
+    "$(echo "$(median <"$work/fix.cpu") / $(median <"$work/check.cpu")" | bc -l)"

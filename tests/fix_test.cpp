@@ -249,6 +249,8 @@ TEST_F(FixCases, EachFixtureIsMendedByTheLeastChange)
         {"fix_turned.obj", {{Done::turned, 1}}, "f 2 3 4 5 1\n"},
         // Cut from the notch, the one corner where a cut can stay inside.
         {"fix_concave.obj", {{Done::split, 3}}, "f 2 3 4\nf 1 2 4\nf 1 4 5\n"},
+        // Cut where it folds, into two quads that pass as they are.
+        {"fix_folded_hexagon.obj", {{Done::split, 2}}, "f 2 3 4 5\nf 1 2 5 6\n"},
         {"fix_continued.obj", {{Done::split, 2}},
          "  f 1/1/1 2/2/1 3/3/1 # the bent one\r\n  f 1/1/1 3/3/1 4/4/2\r\n"},
         {"fix_unmendable.obj", {{Done::not_fixed, 1}, {Done::not_fixed, 1}}, "f 1 2 3 4\nf 5 7 8\n"},
