@@ -2,8 +2,6 @@
 
 #include "obj_reader.h"
 
-#include <algorithm>
-
 namespace stand_in {
 
 void Candidates::add(const std::vector<Vertex>& face_corners, const std::vector<int>& order)
@@ -35,30 +33,20 @@ bool PluginJudge::run(std::string& error)
 
 bool PluginJudge::judge(const Candidates& candidates, std::vector<bool>& passes, std::string& error)
 {
-    passes.assign(candidates.size(), true);
-    for (size_t first = 0; first < candidates.size(); first += batch_size)
-        if (!judge_batch(candidates, first, std::min(candidates.size(), first + batch_size), passes, error))
-            return false;
-    return true;
-}
-
-bool PluginJudge::judge_batch(const Candidates& candidates, size_t first, size_t last, std::vector<bool>& passes,
-                              std::string& error)
-{
     host_.scene.clear();
     Object* object = host_.scene.add_object(host_.scene.world(), "candidates");
     std::vector<Vertex> corners;
-    std::uint32_t begin = first == 0 ? 0 : candidates.ends[first - 1];
-    for (size_t i = first; i < last; ++i) {
-        const std::uint32_t end = candidates.ends[i];
+    std::uint32_t begin = 0;
+    for (const std::uint32_t end : candidates.ends) {
         corners.assign(candidates.corners.begin() + begin, candidates.corners.begin() + end);
         host_.scene.add_surface(object, face_surface_type, corners);
         begin = end;
     }
     if (!run(error))
         return false;
+    passes.assign(candidates.size(), true);
     for (const Surface* surface : host_.found)
-        passes[first + size_t(host_surface(surface)->face_number - 1)] = false;
+        passes[size_t(host_surface(surface)->face_number - 1)] = false;
     host_.scene.clear();
     return true;
 }

@@ -38,13 +38,6 @@ public:
                     std::size_t& object_count, std::string& error);
 
 private:
-    // Candidates are judged in scenes of this many at most, one after the
-    // other, so that the candidates of a large file take the memory of one
-    // small scene at a time beside the scene that was read.
-    static constexpr std::size_t batch_size = 1 << 15;
-
-    bool judge_batch(const Candidates& candidates, std::size_t first, std::size_t last, std::vector<bool>& passes,
-                     std::string& error);
     bool run(std::string& error);
 
     Host host_;
