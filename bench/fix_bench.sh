@@ -33,8 +33,8 @@ timed() {
     into=$1
     shift
     /usr/bin/time -f '%e %U %S' -o "$work/time" "$orrim" "$@" >/dev/null 2>&1 || [ $? = 1 ]
-    awk '{ print $1 }' "$work/time" >>"$into.wall"
-    awk '{ print $2 + $3 }' "$work/time" >>"$into.cpu"
+    tail -n 1 "$work/time" | awk '{ print $1 }' >>"$into.wall"
+    tail -n 1 "$work/time" | awk '{ print $2 + $3 }' >>"$into.cpu"
 }
 
 for run in $(seq "$runs"); do

@@ -44,7 +44,9 @@ struct FaceState {
 
 Piece turned(const Piece& piece, size_t first)
 {
-    Piece result(piece.begin() + long(first), piece.end());
+    Piece result;
+    result.reserve(piece.size());
+    result.insert(result.end(), piece.begin() + long(first), piece.end());
     result.insert(result.end(), piece.begin(), piece.begin() + long(first));
     return result;
 }
@@ -54,7 +56,7 @@ void add_candidates(const std::vector<Vertex>& corners, FaceState& face, PieceSt
     piece.first_candidate = candidates.size();
     piece.first_turn = piece.failed_as_is ? 1 : 0;
     for (size_t first = piece.first_turn; first < piece.corners.size(); ++first)
-        candidates.add(corners, turned(piece.corners, first));
+        candidates.add(corners, piece.corners, first);
     piece.cut = best_cut(face.outline, piece.corners);
     if (piece.cut) {
         const auto [a, b] = cut_piece(piece.corners, *piece.cut);
@@ -124,8 +126,9 @@ bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& face
     for (size_t f = 0; f < faces.size(); ++f) {
         states[f].outline = outline_of(faces[f]);
         PieceState whole;
+        whole.corners.resize(faces[f].size());
         for (size_t i = 0; i < faces[f].size(); ++i)
-            whole.corners.push_back(int(i));
+            whole.corners[i] = int(i);
         whole.failed_as_is = true;  // the command found it
         states[f].pieces.push_back(std::move(whole));
     }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <thread>
 
 namespace stand_in {
 
@@ -19,8 +21,7 @@ namespace {
 
 // The scene file is read a second time, for its bytes: it must be a file
 // that can be (not a pipe), and not the one the fixed model goes to.
-bool read_scene_again(const std::string& path, const std::string& fixed_file, std::string& text,
-                      std::string& error)
+bool can_fix(const std::string& path, const std::string& fixed_file, std::string& error)
 {
     std::error_code status;
     if (!std::filesystem::is_regular_file(path, status)) {
@@ -31,6 +32,11 @@ bool read_scene_again(const std::string& path, const std::string& fixed_file, st
         error = "--fix " + fixed_file + " would write over the scene file " + path;
         return false;
     }
+    return true;
+}
+
+bool read_scene_again(const std::string& path, std::string& text, std::string& error)
+{
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
         error = "cannot read the scene file " + path + ": " + std::strerror(errno);
@@ -53,6 +59,7 @@ bool read_scene_again(const std::string& path, const std::string& fixed_file, st
 std::vector<Vertex> corners_of(const Surface* surface)
 {
     std::vector<Vertex> corners;
+    corners.reserve(surface->vertex_count);
     for (const List* node = surface->vertices; node != nullptr; node = node->next)
         corners.push_back(*static_cast<const SurfaceVertex*>(node->data)->vertex);
     return corners;
@@ -118,19 +125,35 @@ std::vector<SurfaceFix> surface_fixes(const std::vector<MendedFace>& mended)
 bool fix_and_write(const Host& host, const SceneReport& report, const std::string& fixed_file,
                    FixSummary& summary, std::string& error)
 {
-    std::string text;
-    std::unordered_map<int, FaceStatement> statements;
-    if (!read_scene_again(report.scene_file, fixed_file, text, error) ||
-        !find_found_statements(text, report, statements, error))
+    if (!can_fix(report.scene_file, fixed_file, error))
         return false;
-
+    // The file's bytes are read and its statements found on a second
+    // thread while the plug-in judges the candidates: neither needs the other.
+    std::string text, scan_error;
+    std::unordered_map<int, FaceStatement> statements;
+    bool scanned = false;
+    std::thread scan([&] {
+        try {
+            scanned = read_scene_again(report.scene_file, text, scan_error) &&
+                      find_found_statements(text, report, statements, scan_error);
+        } catch (const std::bad_alloc&) {
+            scan_error = "not enough memory to read the scene file " + report.scene_file + " again";
+        }
+    });
     std::vector<std::vector<Vertex>> faces;
+    faces.reserve(report.found.size());
     for (const FoundSurface& found : report.found)
         faces.push_back(corners_of(found.surface));
     PluginJudge judge(host);
     std::vector<MendedFace> mended;
-    if (!mend_faces(judge, faces, mended, error))
+    const bool judged = mend_faces(judge, faces, mended, error);
+    scan.join();
+    if (!judged)
         return false;
+    if (!scanned) {
+        error = scan_error;
+        return false;
+    }
     summary.surfaces = surface_fixes(mended);
 
     std::vector<FaceToWrite> to_write;

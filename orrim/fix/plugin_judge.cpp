@@ -4,10 +4,12 @@
 
 namespace stand_in {
 
-void Candidates::add(const std::vector<Vertex>& face_corners, const std::vector<int>& order)
+void Candidates::add(const std::vector<Vertex>& face_corners, const std::vector<int>& order, std::size_t first)
 {
-    for (int corner : order)
-        corners.push_back(face_corners[size_t(corner)]);
+    for (std::size_t i = first; i < order.size(); ++i)
+        corners.push_back(face_corners[size_t(order[i])]);
+    for (std::size_t i = 0; i < first; ++i)
+        corners.push_back(face_corners[size_t(order[i])]);
     ends.push_back(std::uint32_t(corners.size()));
 }
 

@@ -18,7 +18,8 @@ struct Candidates {
     std::vector<Vertex> corners;
     std::vector<std::uint32_t> ends;  // past each candidate's last corner
 
-    void add(const std::vector<Vertex>& face_corners, const std::vector<int>& order);
+    // The face's corners in the given order, read from its corner first.
+    void add(const std::vector<Vertex>& face_corners, const std::vector<int>& order, std::size_t first = 0);
     std::size_t size() const { return ends.size(); }
 };
 

@@ -31,27 +31,29 @@ double length(const Point3& a)
     return std::sqrt(dot(a, a));
 }
 
-// The average normal of a polygon (Newell's), taken about its first corner
-// so that a face far from the origin keeps its digits.
-Point3 average_normal(const std::vector<Point3>& corners, const Piece& piece)
-{
-    Point3 normal{0, 0, 0};
-    const Point3 origin = corners[size_t(piece[0])];
-    for (size_t i = 0; i < piece.size(); ++i) {
-        const Point3 a = minus(corners[size_t(piece[i])], origin);
-        const Point3 b = minus(corners[size_t(piece[(i + 1) % piece.size()])], origin);
-        const Point3 term = cross(a, b);
-        normal = {normal.x + term.x, normal.y + term.y, normal.z + term.z};
-    }
-    return normal;
-}
-
 Piece whole(size_t count)
 {
     Piece piece(count);
     for (size_t i = 0; i < count; ++i)
         piece[i] = int(i);
     return piece;
+}
+
+// The average normal (Newell's) of the part of the piece from corner first
+// to corner last, going round, without building the part; taken about its
+// first corner, so that a face far from the origin keeps its digits.
+Point3 average_normal(const std::vector<Point3>& corners, const Piece& piece, size_t first, size_t last)
+{
+    Point3 normal{0, 0, 0};
+    const size_t m = piece.size();
+    const Point3 origin = corners[size_t(piece[first])];
+    for (size_t i = first;; i = (i + 1) % m) {
+        const size_t next = i == last ? first : (i + 1) % m;
+        const Point3 term = cross(minus(corners[size_t(piece[i])], origin), minus(corners[size_t(piece[next])], origin));
+        normal = {normal.x + term.x, normal.y + term.y, normal.z + term.z};
+        if (i == last)
+            return normal;
+    }
 }
 
 // Twice the signed area of the triangle a b c: positive when it turns left.
@@ -105,23 +107,28 @@ bool runs_inside(const std::vector<Point2>& seen, const Piece& piece, size_t i, 
     return true;
 }
 
-// The largest distance of a part's corners from the plane through their
-// mean along their average normal; a triangle is flat.
-double fold_within(const std::vector<Point3>& corners, const Piece& part, const Point3& normal)
+// The largest distance of the corners of the part from first to last,
+// going round, from the plane through their mean along their average
+// normal; a triangle is flat.
+double fold_within(const std::vector<Point3>& corners, const Piece& piece, size_t first, size_t last,
+                   const Point3& normal)
 {
-    if (part.size() <= 3)
+    const size_t m = piece.size();
+    const size_t count = (last + m - first) % m + 1;
+    if (count <= 3)
         return 0;
     const double normal_length = length(normal);
     if (!(normal_length > 0))
         return HUGE_VAL;
     Point3 mean{0, 0, 0};
-    for (int corner : part)
-        mean = {mean.x + corners[size_t(corner)].x, mean.y + corners[size_t(corner)].y,
-                mean.z + corners[size_t(corner)].z};
-    mean = {mean.x / double(part.size()), mean.y / double(part.size()), mean.z / double(part.size())};
+    for (size_t i = first, k = 0; k < count; i = (i + 1) % m, ++k) {
+        const Point3& corner = corners[size_t(piece[i])];
+        mean = {mean.x + corner.x, mean.y + corner.y, mean.z + corner.z};
+    }
+    mean = {mean.x / double(count), mean.y / double(count), mean.z / double(count)};
     double largest = 0;
-    for (int corner : part)
-        largest = std::max(largest, std::fabs(dot(minus(corners[size_t(corner)], mean), normal)) / normal_length);
+    for (size_t i = first, k = 0; k < count; i = (i + 1) % m, ++k)
+        largest = std::max(largest, std::fabs(dot(minus(corners[size_t(piece[i])], mean), normal)) / normal_length);
     return largest;
 }
 
@@ -142,9 +149,10 @@ constexpr size_t all_diagonals_up_to = 64;
 FaceOutline outline_of(const std::vector<Vertex>& corners)
 {
     FaceOutline outline;
+    outline.corners.reserve(corners.size());
     for (const Vertex& corner : corners)
         outline.corners.push_back({corner.x, corner.y, corner.z});
-    const Point3 normal = average_normal(outline.corners, whole(corners.size()));
+    const Point3 normal = average_normal(outline.corners, whole(corners.size()), 0, corners.size() - 1);
     double extent = 0;
     for (const Point3& corner : outline.corners)
         extent = std::max(extent, length(minus(corner, outline.corners[0])));
@@ -159,6 +167,7 @@ FaceOutline outline_of(const std::vector<Vertex>& corners)
     const double u_length = length(u);
     u = {u.x / u_length, u.y / u_length, u.z / u_length};
     const Point3 v = cross(n, u);
+    outline.seen.reserve(corners.size());
     for (const Point3& corner : outline.corners) {
         const Point3 offset = minus(corner, outline.corners[0]);
         outline.seen.push_back({dot(offset, u), dot(offset, v)});
@@ -186,12 +195,11 @@ std::optional<Cut> best_cut(const FaceOutline& outline, const Piece& piece)
         if (!runs_inside(outline.seen, piece, i, j))
             return;
         const Cut cut{std::min(i, j), std::max(i, j)};
-        const auto [first, second] = cut_piece(piece, cut);
-        const Point3 first_normal = average_normal(outline.corners, first);
-        const Point3 second_normal = average_normal(outline.corners, second);
+        const Point3 first_normal = average_normal(outline.corners, piece, cut.from, cut.to);
+        const Point3 second_normal = average_normal(outline.corners, piece, cut.to, cut.from);
         const std::tuple<double, double, double> rank{
-            std::max(fold_within(outline.corners, first, first_normal),
-                     fold_within(outline.corners, second, second_normal)),
+            std::max(fold_within(outline.corners, piece, cut.from, cut.to, first_normal),
+                     fold_within(outline.corners, piece, cut.to, cut.from, second_normal)),
             fold_between(first_normal, second_normal),
             length(minus(outline.corners[size_t(piece[i])], outline.corners[size_t(piece[j])]))};
         if (!best || rank < best_rank) {
