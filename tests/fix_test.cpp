@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -168,8 +169,9 @@ std::vector<Replacement> replacements(const Fixed& fixed)
         const auto face = by_line.find(int(in) + 1);
         if (face == by_line.end()) {
             EXPECT_LT(out, output.size());
-            if (out < output.size())
+            if (out < output.size()) {
                 EXPECT_EQ(original[in], output[out]) << "line " << in + 1 << " of the original";
+            }
             ++in, ++out;
             continue;
         }
@@ -286,28 +288,33 @@ TEST_F(FixCases, WhatCannotBeMendedSaysWhy)
         << reasons["far"];
 }
 
-// Seen from above, the pieces of the notched pentagon each turn the face's
-// way and together cover its area: a cut outside it would leave a piece
-// turning the other way, or pieces that overlap and cover more.
-TEST_F(FixCases, ConcaveFaceIsCutInside)
+// Seen from above, the pieces of a face that lies almost flat each turn the
+// face's way and together cover its area: a cut outside it would leave a
+// piece turning the other way, or pieces that overlap and cover more.
+void expect_cut_inside(const Fixed& fixed, const std::vector<double>& x, const std::vector<double>& y)
 {
-    const Fixed fixed = fix(std::string(TEST_DATA_DIR) + "/fix_concave.obj");
     ASSERT_TRUE(fixed.written) << fixed.error;
-    const double x[] = {0, 4, 4, 2, 0}, y[] = {0, 0, 4, 1, 4};
-    double total = 0;
+    double face_area = 0, pieces_area = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        face_area += (x[i] * y[(i + 1) % x.size()] - x[(i + 1) % x.size()] * y[i]) / 2;
     for (const Replacement& replacement : replacements(fixed)) {
         for (const std::string& line : replacement.after) {
             const std::vector<std::string> piece = corner_words({line});
             double twice_area = 0;
             for (size_t i = 0; i < piece.size(); ++i) {
-                const int a = std::stoi(piece[i]) - 1, b = std::stoi(piece[(i + 1) % piece.size()]) - 1;
+                const size_t a = size_t(std::stoi(piece[i]) - 1), b = size_t(std::stoi(piece[(i + 1) % piece.size()]) - 1);
                 twice_area += x[a] * y[b] - x[b] * y[a];
             }
             EXPECT_GT(twice_area, 0) << line;
-            total += twice_area / 2;
+            pieces_area += twice_area / 2;
         }
     }
-    EXPECT_DOUBLE_EQ(total, 10);
+    EXPECT_NEAR(pieces_area, face_area, 1e-9 * std::fabs(face_area));
+}
+
+TEST_F(FixCases, ConcaveFaceIsCutInside)
+{
+    expect_cut_inside(fix(std::string(TEST_DATA_DIR) + "/fix_concave.obj"), {0, 4, 4, 2, 0}, {0, 0, 4, 1, 4});
 }
 
 TEST_F(FixCases, FixedFileIsNeverTheSceneFile)
@@ -383,4 +390,31 @@ TEST_F(FixCases, ARealisticFileIsFixedWholeAndElseUntouched)
     expect_sound_fix(*this, fixed, &FixCases::found_again);
     EXPECT_EQ(fixed.summary.count(SurfaceFix::Done::not_fixed), 0u);
     EXPECT_GT(fixed.summary.count(SurfaceFix::Done::split), 0u);
+}
+
+// A star of hundreds of corners, notched at every other one and waved out of
+// its plane: past the size where every diagonal is weighed, cuts are still
+// inside it and the pieces still tile it.
+TEST_F(FixCases, AFaceOfHundredsOfCornersIsCutInside)
+{
+    const int corners = 300;
+    std::string text = "o star\n";
+    std::vector<double> x, y;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * M_PI * i / corners, radius = i % 2 != 0 ? 10 : 7;
+        char line[96];
+        std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", radius * std::cos(angle), radius * std::sin(angle),
+                      0.01 * std::sin(5 * angle));
+        text += line;
+        x.push_back(double(std::stof(std::string(line).substr(2))));
+        y.push_back(double(std::stof(std::string(line).substr(std::string(line).find(' ', 2) + 1))));
+    }
+    text += "f";
+    for (int i = 1; i <= corners; ++i)
+        text += " " + std::to_string(i);
+    const Fixed fixed = fix(write_scene(text + "\n"));
+    expect_sound_fix(*this, fixed, &FixCases::found_again);
+    expect_cut_inside(fixed, x, y);
+    ASSERT_EQ(fixed.summary.surfaces.size(), 1u);
+    EXPECT_EQ(fixed.summary.surfaces[0].done, SurfaceFix::Done::split);
 }

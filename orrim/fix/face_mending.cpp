@@ -1,5 +1,6 @@
 #include "face_mending.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace stand_in {
@@ -15,19 +16,24 @@ const char* const no_diagonal_inside =
 const char* const piece_fails =
     "no turn passes, and a triangle cut from it fails from every corner (as far from the origin)";
 
+// The turns tried of a piece: all of a small one; of a large one those from
+// its first corners, so that the candidates of a face of thousands of
+// corners do not grow with the square of their number.
+constexpr size_t most_turns = 64;
+
 struct PieceState {
     Piece corners;
     bool done = false;
     bool failed_as_is = false;  // the plug-in has failed it in its own order
-    // This round's candidates: its turns from first_turn on, then the two
-    // parts of its cut, if it has one.
+    // This round's candidates: its turns from first_turn to last_turn, then
+    // the two parts of its cut, if it has one.
     size_t first_candidate = 0;
     size_t first_turn = 0;
+    size_t last_turn = 0;
     std::optional<Cut> cut;
 };
 
 struct FaceState {
-    FaceOutline outline;
     std::vector<PieceState> pieces;
     const char* failure = nullptr;
 
@@ -51,13 +57,16 @@ Piece turned(const Piece& piece, size_t first)
     return result;
 }
 
-void add_candidates(const std::vector<Vertex>& corners, FaceState& face, PieceState& piece, Candidates& candidates)
+// The outline is made again for each piece that is weighed, rather than
+// kept for every face between rounds: most faces need it once.
+void add_candidates(const std::vector<Vertex>& corners, PieceState& piece, Candidates& candidates)
 {
     piece.first_candidate = candidates.size();
     piece.first_turn = piece.failed_as_is ? 1 : 0;
-    for (size_t first = piece.first_turn; first < piece.corners.size(); ++first)
+    piece.last_turn = std::min(piece.corners.size(), piece.first_turn + most_turns);
+    for (size_t first = piece.first_turn; first < piece.last_turn; ++first)
         candidates.add(corners, piece.corners, first);
-    piece.cut = best_cut(face.outline, piece.corners);
+    piece.cut = piece.corners.size() > 3 ? best_cut(outline_of(corners), piece.corners) : std::nullopt;
     if (piece.cut) {
         const auto [a, b] = cut_piece(piece.corners, *piece.cut);
         candidates.add(corners, a);
@@ -65,21 +74,21 @@ void add_candidates(const std::vector<Vertex>& corners, FaceState& face, PieceSt
     }
 }
 
-const char* why_it_fails(const FaceState& face, const PieceState& piece, size_t corner_count)
+const char* why_it_fails(const std::vector<Vertex>& corners, const PieceState& piece)
 {
-    if (face.outline.on_one_line)
+    if (outline_of(corners).on_one_line)
         return on_one_line;
-    if (corner_count == 3)
+    if (corners.size() == 3)
         return triangle_fails;
     return piece.corners.size() == 3 ? piece_fails : no_diagonal_inside;
 }
 
 // Takes the plug-in's verdicts on the piece's candidates: a turn that
 // passes, else the parts of its cut, else the face fails.
-void take_verdicts(FaceState& face, PieceState& piece, const std::vector<bool>& passes,
-                   std::vector<PieceState>& next, size_t corner_count)
+void take_verdicts(const std::vector<Vertex>& corners, FaceState& face, PieceState& piece,
+                   const std::vector<bool>& passes, std::vector<PieceState>& next)
 {
-    const size_t turns = piece.corners.size() - piece.first_turn;
+    const size_t turns = piece.last_turn - piece.first_turn;
     for (size_t t = 0; t < turns; ++t) {
         if (passes[piece.first_candidate + t]) {
             PieceState passed;
@@ -90,7 +99,7 @@ void take_verdicts(FaceState& face, PieceState& piece, const std::vector<bool>& 
         }
     }
     if (!piece.cut) {
-        face.failure = why_it_fails(face, piece, corner_count);
+        face.failure = why_it_fails(corners, piece);
         return;
     }
     const auto [a, b] = cut_piece(piece.corners, *piece.cut);
@@ -102,6 +111,21 @@ void take_verdicts(FaceState& face, PieceState& piece, const std::vector<bool>& 
         state.failed_as_is = !passed;
         next.push_back(std::move(state));
     }
+}
+
+// Room for the round's candidates at most, so that they are never copied as they grow.
+void reserve_room(const std::vector<FaceState>& states, const std::vector<size_t>& open, Candidates& candidates)
+{
+    size_t corners = 0, count = 0;
+    for (size_t f : open)
+        for (const PieceState& piece : states[f].pieces)
+            if (!piece.done) {
+                const size_t turns = std::min(piece.corners.size(), most_turns);
+                corners += (turns + 1) * piece.corners.size() + 2;
+                count += turns + 2;
+            }
+    candidates.corners.reserve(corners);
+    candidates.ends.reserve(count);
 }
 
 MendedFace outcome(const FaceState& face)
@@ -124,7 +148,6 @@ bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& face
 {
     std::vector<FaceState> states(faces.size());
     for (size_t f = 0; f < faces.size(); ++f) {
-        states[f].outline = outline_of(faces[f]);
         PieceState whole;
         whole.corners.resize(faces[f].size());
         for (size_t i = 0; i < faces[f].size(); ++i)
@@ -138,10 +161,11 @@ bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& face
     std::vector<bool> passes;
     while (!open.empty()) {
         Candidates candidates;
+        reserve_room(states, open, candidates);
         for (size_t f : open)
             for (PieceState& piece : states[f].pieces)
                 if (!piece.done)
-                    add_candidates(faces[f], states[f], piece, candidates);
+                    add_candidates(faces[f], piece, candidates);
         if (!judge.judge(candidates, passes, error))
             return false;
         std::vector<size_t> still_open;
@@ -152,7 +176,7 @@ bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& face
                 if (piece.done)
                     next.push_back(std::move(piece));
                 else if (face.failure == nullptr)
-                    take_verdicts(face, piece, passes, next, faces[f].size());
+                    take_verdicts(faces[f], face, piece, passes, next);
             }
             face.pieces = std::move(next);
             if (face.open())

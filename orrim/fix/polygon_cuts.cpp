@@ -139,10 +139,12 @@ double fold_between(const Point3& a, const Point3& b)
     return lengths > 0 ? 1 - dot(a, b) / lengths : 2;
 }
 
-// Diagonals worth weighing: every one in a small piece; in a large one those
-// that cut off one corner, so that a face of thousands of corners is still
-// cut in reasonable time.
+// Diagonals worth weighing: every one in a small piece; in a large one, from
+// a few corners spread round it, the diagonal that halves it and the one
+// that cuts the corner off, so that a face of thousands of corners is cut
+// in a few rounds and each cut is weighed in time that grows with it linearly.
 constexpr size_t all_diagonals_up_to = 64;
+constexpr size_t corners_weighed_in_large_pieces = 32;
 
 }  // namespace
 
@@ -212,8 +214,10 @@ std::optional<Cut> best_cut(const FaceOutline& outline, const Piece& piece)
             for (size_t j = i + 2; j < m - (i == 0 ? 1 : 0); ++j)
                 weigh(i, j);
     } else {
-        for (size_t i = 0; i < m; ++i)
+        for (size_t i = 0; i < m; i += m / corners_weighed_in_large_pieces) {
+            weigh(i, (i + m / 2) % m);
             weigh((i + m - 1) % m, (i + 1) % m);
+        }
     }
     return best;
 }
