@@ -141,10 +141,8 @@ MendedFace outcome(const FaceState& face)
     return mended;
 }
 
-}  // namespace
-
-bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& faces, std::vector<MendedFace>& mended,
-                std::string& error)
+// Each face as one piece, in its own order, which the command has failed.
+std::vector<FaceState> found_faces(const std::vector<std::vector<Vertex>>& faces)
 {
     std::vector<FaceState> states(faces.size());
     for (size_t f = 0; f < faces.size(); ++f) {
@@ -152,39 +150,58 @@ bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& face
         whole.corners.resize(faces[f].size());
         for (size_t i = 0; i < faces[f].size(); ++i)
             whole.corners[i] = int(i);
-        whole.failed_as_is = true;  // the command found it
+        whole.failed_as_is = true;
         states[f].pieces.push_back(std::move(whole));
     }
+    return states;
+}
+
+// One round: the candidates of every open piece of the open faces, judged
+// in one run; the faces still open after it replace open.
+bool judge_round(PluginJudge& judge, const std::vector<std::vector<Vertex>>& faces, std::vector<FaceState>& states,
+                 std::vector<size_t>& open, std::string& error)
+{
+    Candidates candidates;
+    reserve_room(states, open, candidates);
+    for (size_t f : open)
+        for (PieceState& piece : states[f].pieces)
+            if (!piece.done)
+                add_candidates(faces[f], piece, candidates);
+    std::vector<bool> passes;
+    if (!judge.judge(candidates, passes, error))
+        return false;
+    std::vector<size_t> still_open;
+    for (size_t f : open) {
+        FaceState& face = states[f];
+        std::vector<PieceState> next;
+        for (PieceState& piece : face.pieces) {
+            if (piece.done)
+                next.push_back(std::move(piece));
+            else if (face.failure == nullptr)
+                take_verdicts(faces[f], face, piece, passes, next);
+        }
+        face.pieces = std::move(next);
+        if (face.open())
+            still_open.push_back(f);
+    }
+    open = std::move(still_open);
+    return true;
+}
+
+}  // namespace
+
+bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& faces, std::vector<MendedFace>& mended,
+                std::string& error)
+{
+    std::vector<FaceState> states = found_faces(faces);
     std::vector<size_t> open(faces.size());
     for (size_t f = 0; f < faces.size(); ++f)
         open[f] = f;
-    std::vector<bool> passes;
-    while (!open.empty()) {
-        Candidates candidates;
-        reserve_room(states, open, candidates);
-        for (size_t f : open)
-            for (PieceState& piece : states[f].pieces)
-                if (!piece.done)
-                    add_candidates(faces[f], piece, candidates);
-        if (!judge.judge(candidates, passes, error))
+    while (!open.empty())
+        if (!judge_round(judge, faces, states, open, error))
             return false;
-        std::vector<size_t> still_open;
-        for (size_t f : open) {
-            FaceState& face = states[f];
-            std::vector<PieceState> next;
-            for (PieceState& piece : face.pieces) {
-                if (piece.done)
-                    next.push_back(std::move(piece));
-                else if (face.failure == nullptr)
-                    take_verdicts(faces[f], face, piece, passes, next);
-            }
-            face.pieces = std::move(next);
-            if (face.open())
-                still_open.push_back(f);
-        }
-        open = std::move(still_open);
-    }
     mended.clear();
+    mended.reserve(states.size());
     for (const FaceState& face : states)
         mended.push_back(outcome(face));
     return true;

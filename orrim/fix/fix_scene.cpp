@@ -122,32 +122,67 @@ std::vector<SurfaceFix> surface_fixes(const std::vector<MendedFace>& mended)
     return fixes;
 }
 
+// The scene file's bytes and the statements of its found faces, read and
+// found on a second thread while the plug-in judges: neither needs the other.
+class SceneScan {
+public:
+    explicit SceneScan(const SceneReport& report)
+        : thread_([this, &report] {
+              try {
+                  scanned_ = read_scene_again(report.scene_file, text, error_) &&
+                             find_found_statements(text, report, statements, error_);
+              } catch (const std::bad_alloc&) {
+                  error_ = "not enough memory to read the scene file " + report.scene_file + " again";
+              }
+          })
+    {
+    }
+    ~SceneScan()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    SceneScan(const SceneScan&) = delete;
+    SceneScan& operator=(const SceneScan&) = delete;
+
+    bool finish(std::string& error)
+    {
+        thread_.join();
+        if (!scanned_)
+            error = error_;
+        return scanned_;
+    }
+
+    std::string text;
+    std::unordered_map<int, FaceStatement> statements;
+
+private:
+    bool scanned_ = false;
+    std::string error_;
+    std::thread thread_;
+};
+
+bool mend_found_faces(PluginJudge& judge, const SceneReport& report, std::vector<MendedFace>& mended,
+                      std::string& error)
+{
+    std::vector<std::vector<Vertex>> faces;
+    faces.reserve(report.found.size());
+    for (const FoundSurface& found : report.found)
+        faces.push_back(corners_of(found.surface));
+    return mend_faces(judge, faces, mended, error);
+}
+
 bool fix_and_write(const Host& host, const SceneReport& report, const std::string& fixed_file,
                    FixSummary& summary, std::string& error)
 {
     if (!can_fix(report.scene_file, fixed_file, error))
         return false;
-    // The file's bytes are read and its statements found on a second
-    // thread while the plug-in judges the candidates: neither needs the other.
-    std::string text, scan_error;
-    std::unordered_map<int, FaceStatement> statements;
-    bool scanned = false;
-    std::thread scan([&] {
-        try {
-            scanned = read_scene_again(report.scene_file, text, scan_error) &&
-                      find_found_statements(text, report, statements, scan_error);
-        } catch (const std::bad_alloc&) {
-            scan_error = "not enough memory to read the scene file " + report.scene_file + " again";
-        }
-    });
-    std::vector<std::vector<Vertex>> faces;
-    faces.reserve(report.found.size());
-    for (const FoundSurface& found : report.found)
-        faces.push_back(corners_of(found.surface));
+    SceneScan scan(report);
     PluginJudge judge(host);
     std::vector<MendedFace> mended;
-    const bool judged = mend_faces(judge, faces, mended, error);
-    scan.join();
+    const bool judged = mend_found_faces(judge, report, mended, error);
+    std::string scan_error;
+    const bool scanned = scan.finish(scan_error);
     if (!judged)
         return false;
     if (!scanned) {
@@ -158,9 +193,9 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::strin
 
     std::vector<FaceToWrite> to_write;
     for (size_t i = 0; i < report.found.size(); ++i)
-        to_write.push_back({report.found[i].line, &statements.at(report.found[i].line), &mended[i]});
+        to_write.push_back({report.found[i].line, &scan.statements.at(report.found[i].line), &mended[i]});
     std::vector<int> unfixed_lines;
-    const std::string fixed = fixed_text(text, std::move(to_write), unfixed_lines);
+    const std::string fixed = fixed_text(scan.text, std::move(to_write), unfixed_lines);
     if (!check_fixed_text(judge, host, fixed, unfixed_lines, fixed_file, error) ||
         !write_whole_file(fixed_file, fixed, error))
         return false;
