@@ -255,6 +255,8 @@ TEST_F(FixCases, EachFixtureIsMendedByTheLeastChange)
         {"fix_folded_hexagon.obj", {{Done::split, 2}}, "f 2 3 4 5\nf 1 2 5 6\n"},
         {"fix_continued.obj", {{Done::split, 2}},
          "  f 1/1/1 2/2/1 3/3/1 # the bent one\r\n  f 1/1/1 3/3/1 4/4/2\r\n"},
+        // The pieces end as the file's lines do, the last with nothing, as the face did.
+        {"fix_no_last_line_end.obj", {{Done::split, 2}}, "f 1 2 3\r\nf 1 3 4"},
         {"fix_unmendable.obj", {{Done::not_fixed, 1}, {Done::not_fixed, 1}}, "f 1 2 3 4\nf 5 7 8\n"},
         {"bent_panels.obj", {{Done::split, 2}}, "f 1 2 3\nf 1 3 5\n"},
         {"exporter.obj", {{Done::split, 2}}, "f 1/1/1 2/1/1 3/1/1\r\nf 1/1/1 3/1/1 4/1/1\r\n"},

@@ -70,14 +70,15 @@ FaceStatement describe_statement(std::string_view text, size_t begin, size_t end
         const bool carries_on = !line.content.empty() && line.content.back() == '\\';
         joined.append(line.content.substr(0, line.content.size() - (carries_on ? 1 : 0)));
         joined.push_back(' ');
-        if (statement.line_count++ == 0)
-            statement.first_line_end = std::string(line.end);
+        ++statement.line_count;
         statement.line_end = std::string(line.end);
         at = next;
     }
     size_t indent = 0;
     while (begin + indent < end && is_blank(text[begin + indent]) && text[begin + indent] != '\r')
         ++indent;
+    const bool crlf_before = begin >= 2 && text.substr(begin - 2, 2) == "\r\n";
+    statement.between_pieces = !statement.line_end.empty() ? statement.line_end : crlf_before ? "\r\n" : "\n";
     statement.indent = std::string(text.substr(begin, indent));
     statement.begin = begin + indent;
     split_words(joined, statement);

@@ -23,7 +23,9 @@ struct FaceStatement {
     std::vector<std::string> corners;
     std::string comment;    // from its '#' on, or empty
     std::string line_end;   // its last line's: "\r\n", "\n", or empty at the end of the file
-    std::string first_line_end;  // its first line's, which pieces written at the file's end use
+    // What ends each piece written in its place but the last: its line end,
+    // or at the end of the file the line end of the line before it.
+    std::string between_pieces;
 };
 
 // The statements that start on the given lines (numbered from 1), by line.

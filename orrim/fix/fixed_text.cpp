@@ -20,14 +20,11 @@ void append_face(std::string& text, const FaceStatement& statement, const Piece&
 // The pieces in place of the statement's bytes, after its indentation.
 void append_pieces(std::string& text, const FaceStatement& statement, const std::vector<Piece>& pieces)
 {
-    const std::string& between = !statement.line_end.empty()         ? statement.line_end
-                                 : !statement.first_line_end.empty() ? statement.first_line_end
-                                                                     : std::string("\n");
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i > 0)
             text += statement.indent;
         append_face(text, statement, pieces[i], i == 0);
-        text += i + 1 < pieces.size() ? between : statement.line_end;
+        text += i + 1 < pieces.size() ? statement.between_pieces : statement.line_end;
     }
 }
 
