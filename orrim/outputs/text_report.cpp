@@ -93,6 +93,8 @@ void print_fix_report(std::FILE* out, const SceneReport& report)
         return;
     const FixSummary& fix = *report.fix;
     std::fprintf(out, "Fix: %s%s\n", printable(fix.fixed_file).c_str(), fix.written ? "" : " (not written)");
+    if (fix.surfaces.empty() && !fix.written)
+        return;  // refused before anything was mended
     for (size_t i = 0; i < fix.surfaces.size() && i < report.found.size(); ++i) {
         const FoundSurface& found = report.found[i];
         std::fprintf(out, "  %s:%d  line %d  %s\n", printable(found.object).c_str(), found.face, found.line,
