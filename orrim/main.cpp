@@ -8,6 +8,7 @@
 #include "baseline.h"
 #include "builtin_scene.h"
 #include "check_policy.h"
+#include "fix_scene.h"
 #include "host.h"
 #include "html_view.h"
 #include "json_report.h"
@@ -166,6 +167,19 @@ bool write_views(Host& host, const Options& options, const SceneReport& report)
     return written;
 }
 
+// With --fix: writes the fixed copy of the scene file and keeps what was
+// done in the report; false when it was not written.
+bool write_fixed_scene(const Host& host, const Options& options, SceneReport& report)
+{
+    FixSummary fix;
+    std::string error;
+    const bool written = fix_scene_file(host, report, options.fix_file, fix, error);
+    report.fix = fix;
+    if (!written)
+        print_error(error);
+    return written;
+}
+
 // The scene files of the run, from the command line and then the list, each
 // checked against the outputs before any is read. The built-in scene (an
 // empty name) when neither gives any.
@@ -208,19 +222,25 @@ int run_scenes(Host& host, const Options& options, const std::vector<std::string
     RunTotals totals;
     for (const std::string& scene_file : scene_files) {
         SceneReport report = run_on_scene(host, options, scene_file);
+        // The views show what the command selected, before any undo; the
+        // fix starts from the scene as it was read.
+        if (report.error.empty() && !write_views(host, options, report))
+            status = failed;
+        if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, report))
+            status = failed;
         const std::size_t counted = apply_check_policy(policy, report);
         totals.add(report);
         if (!report.error.empty())
             status = failed;
         else if (options.check && counted > 0 && status == ran)
             status = found_non_planar;
-        if (report.error.empty() && !options.quiet)
+        if (report.error.empty() && !options.quiet) {
             print_scene_report(text_out, host, report);
+            if (report.fix)
+                print_fix_report(text_out, report);
+        }
         if (report_file.is_open())
             report_file.write(json_line(report) + "\n");
-        // The views show what the command selected, before any undo.
-        if (report.error.empty() && !write_views(host, options, report))
-            status = failed;
         if (report.error.empty() && options.undo && !options.quiet)
             undo_and_print(host);
         if (several && !options.quiet)

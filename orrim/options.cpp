@@ -80,6 +80,8 @@ const OptionRow option_table[] = {
      [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
     {"--view", "FILE.html", "write the 3D view of one scene, a page that opens offline", nullptr, &Options::view_file},
     {"--svg", "FILE.svg", "draw the view of one scene to FILE.svg", nullptr, &Options::svg_file},
+    {"--fix", "FIXED.obj", "write a copy of one scene file with each found face turned or split flat",
+     nullptr, &Options::fix_file, true},
     {"--host-version", "V", "the version the host reports (default 4.0)",
      [](Options& o, const std::string& v) {
          char* end = nullptr;
@@ -116,6 +118,8 @@ std::string check_scene_count(const Options& options, size_t scene_count)
             return std::string(option) + " draws one scene, and " + std::to_string(scene_count) +
                    " scene files were given";
     }
+    if (!options.fix_file.empty() && scene_count != 1)
+        return "--fix writes the fixed copy of one scene file, and " + std::to_string(scene_count) + " were given";
     return {};
 }
 
@@ -136,8 +140,9 @@ std::string usage_text()
         "output, and the text to standard error.\n"
         "Exit status: 0 when the command ran (with --check: and found nothing that\n"
         "counts), 1 with --check when something was found that counts (new to the\n"
-        "baseline, above the threshold), 2 for a usage error, a scene file that cannot\n"
-        "be read, an output that cannot be written or a module that does not start.\n";
+        "baseline, above the threshold; with --fix: left unfixed), 2 for a usage error,\n"
+        "a scene file that cannot be read, an output that cannot be written (a fixed\n"
+        "model that does not read back clean) or a module that does not start.\n";
     return text;
 }
 

@@ -22,6 +22,7 @@ struct Options {
     std::string report_file;
     std::string baseline_file;          // an earlier report whose surfaces --check lets pass
     std::optional<double> fail_above;   // only surfaces off their plane by more count for --check
+    std::string fix_file;
     SelectMode mode = SelectMode::surface;
     double version = 4.0;
     bool undo = false;

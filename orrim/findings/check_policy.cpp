@@ -13,15 +13,24 @@ bool above_threshold(const CheckPolicy& policy, const FoundSurface& surface)
     return *surface.deviation > *policy.fail_above;
 }
 
+// A surface that --fix mended no longer fails a run; a fix that stopped
+// before it came to the surfaces mended none.
+bool left_unfixed(const SceneReport& report, std::size_t index)
+{
+    return !report.fix || index >= report.fix->surfaces.size() ||
+           report.fix->surfaces[index].done == SurfaceFix::Done::not_fixed;
+}
+
 }  // namespace
 
 std::size_t apply_check_policy(const CheckPolicy& policy, SceneReport& report)
 {
     std::size_t counted = 0;
-    for (FoundSurface& surface : report.found) {
+    for (std::size_t i = 0; i < report.found.size(); ++i) {
+        FoundSurface& surface = report.found[i];
         if (policy.baseline != nullptr)
             surface.is_new = !policy.baseline->holds(report.scene_file, surface.key);
-        if (surface.is_new.value_or(true) && above_threshold(policy, surface))
+        if (surface.is_new.value_or(true) && above_threshold(policy, surface) && left_unfixed(report, i))
             ++counted;
     }
     return counted;

@@ -20,7 +20,8 @@ struct CheckPolicy {
 
 // Marks each surface new or not when there is a baseline, and returns how
 // many surfaces count for --check: new ones whose deviation exceeds the
-// threshold, or that have no plane or no finite deviation.
+// threshold, or that have no plane or no finite deviation, and that --fix,
+// when it ran, left unfixed.
 std::size_t apply_check_policy(const CheckPolicy& policy, SceneReport& report);
 
 }  // namespace stand_in

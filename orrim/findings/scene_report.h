@@ -3,6 +3,7 @@
 #pragma once
 
 #include "findings.h"
+#include "fix_summary.h"
 #include "selection.h"
 
 #include <optional>
@@ -19,6 +20,7 @@ struct SceneReport {
     std::optional<std::string> message;  // the message line the command left, if any
     SelectMode mode = SelectMode::surface;
     std::vector<FoundSurface> found;
+    std::optional<FixSummary> fix;  // with --fix: what was done to each found surface
 };
 
 // What the command left in the host: its last message and what it found.

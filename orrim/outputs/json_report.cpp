@@ -27,6 +27,45 @@ nlohmann::ordered_json surface_json(const FoundSurface& surface)
     return json;
 }
 
+const char* done_name(SurfaceFix::Done done)
+{
+    switch (done) {
+    case SurfaceFix::Done::turned:
+        return "turned";
+    case SurfaceFix::Done::split:
+        return "split";
+    case SurfaceFix::Done::not_fixed:
+        break;
+    }
+    return "not_fixed";
+}
+
+nlohmann::ordered_json surface_fix_json(const SurfaceFix& fix)
+{
+    nlohmann::ordered_json json;
+    json["done"] = done_name(fix.done);
+    json["pieces"] = fix.pieces;
+    if (fix.done == SurfaceFix::Done::not_fixed)
+        json["reason"] = fix.reason;
+    return json;
+}
+
+// With --fix: "fix" in each found surface, and the file and totals beside them.
+void add_fix_json(nlohmann::ordered_json& json, const FixSummary& fix)
+{
+    for (size_t i = 0; i < fix.surfaces.size() && i < json["surfaces"].size(); ++i)
+        json["surfaces"][i]["fix"] = surface_fix_json(fix.surfaces[i]);
+    nlohmann::ordered_json summary;
+    summary["file"] = fix.fixed_file;
+    summary["written"] = fix.written;
+    if (!fix.error.empty())
+        summary["error"] = fix.error;
+    summary["turned"] = fix.count(SurfaceFix::Done::turned);
+    summary["split"] = fix.count(SurfaceFix::Done::split);
+    summary["not_fixed"] = fix.count(SurfaceFix::Done::not_fixed);
+    json["fix"] = summary;
+}
+
 }  // namespace
 
 std::string json_line(const SceneReport& report)
@@ -42,6 +81,8 @@ std::string json_line(const SceneReport& report)
         json["surfaces"] = nlohmann::ordered_json::array();
         for (const FoundSurface& surface : report.found)
             json["surfaces"].push_back(surface_json(surface));
+        if (report.fix)
+            add_fix_json(json, *report.fix);
     }
     return script_safe_json(json);
 }

@@ -82,6 +82,44 @@ void print_scene_report(std::FILE* out, const Host& host, const SceneReport& rep
     }
 }
 
+namespace {
+
+std::string what_was_done(const SurfaceFix& fix)
+{
+    switch (fix.done) {
+    case SurfaceFix::Done::turned:
+        return "turned";
+    case SurfaceFix::Done::split:
+        return "split into " + std::to_string(fix.pieces) + " pieces";
+    case SurfaceFix::Done::not_fixed:
+        break;
+    }
+    return "not fixed: " + fix.reason;
+}
+
+}  // namespace
+
+void print_fix_report(std::FILE* out, const SceneReport& report)
+{
+    if (!report.fix)
+        return;
+    const FixSummary& fix = *report.fix;
+    std::fprintf(out, "Fix: %s%s\n", printable(fix.fixed_file).c_str(), fix.written ? "" : " (not written)");
+    if (fix.surfaces.empty() && !fix.written)
+        return;  // refused before anything was mended
+    for (size_t i = 0; i < fix.surfaces.size() && i < report.found.size(); ++i) {
+        const FoundSurface& found = report.found[i];
+        std::fprintf(out, "  %s:%d  line %d  %s\n", printable(found.object).c_str(), found.face, found.line,
+                     what_was_done(fix.surfaces[i]).c_str());
+    }
+    size_t pieces = 0;
+    for (const SurfaceFix& surface : fix.surfaces)
+        pieces += surface.done == SurfaceFix::Done::split ? size_t(surface.pieces) : 0;
+    std::fprintf(out, "Fixed: %zu turned, %zu split into %zu pieces, %zu not fixed\n",
+                 fix.count(SurfaceFix::Done::turned), fix.count(SurfaceFix::Done::split), pieces,
+                 fix.count(SurfaceFix::Done::not_fixed));
+}
+
 void print_summary_line(std::FILE* out, const SceneReport& report)
 {
     const std::string outcome = !report.error.empty() ? "error: " + report.error

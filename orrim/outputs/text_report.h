@@ -18,6 +18,10 @@ void print_scene_report(std::FILE* out, const Host& host, const SceneReport& rep
 // The selection alone under a heading ("After undo, selection").
 void print_selection(std::FILE* out, const Host& host, const char* heading);
 
+// With --fix: what was done to each found surface, with its line in the
+// scene file, and the totals.
+void print_fix_report(std::FILE* out, const SceneReport& report);
+
 // "Summary: scene: message" for a scene among several, or its error.
 void print_summary_line(std::FILE* out, const SceneReport& report);
 

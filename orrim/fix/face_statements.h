@@ -1,0 +1,34 @@
+// Where the statements of given lines lie in an OBJ file's bytes, and what
+// they hold: the bytes of all the lines a statement spans (a backslash at a
+// line's end carries it on), its keyword, each corner's text as written
+// (v, v/vt, v//vn or v/vt/vn) and a trailing comment. Lines are counted, and
+// statements joined, exactly as the OBJ reader does, so that a surface's
+// source_line names its statement here.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace stand_in {
+
+struct FaceStatement {
+    std::size_t begin = 0;  // the statement's first byte, after its line's indentation
+    std::size_t end = 0;    // past the line end of its last line
+    int line_count = 0;     // the lines it spans
+    std::string indent;     // the blanks before it on its first line
+    std::string keyword;    // "f" or "fo", say
+    std::vector<std::string> corners;
+    std::string comment;    // from its '#' on, or empty
+    std::string line_end;   // its last line's: "\r\n", "\n", or empty at the end of the file
+    // What ends each piece written in its place but the last: its line end,
+    // or at the end of the file the line end of the line before it.
+    std::string between_pieces;
+};
+
+// The statements that start on the given lines (numbered from 1), by line.
+std::unordered_map<int, FaceStatement> find_statements(std::string_view text, const std::vector<int>& lines);
+
+}  // namespace stand_in

@@ -1,0 +1,219 @@
+#include "fix_scene.h"
+
+#include "face_mending.h"
+#include "face_statements.h"
+#include "fixed_text.h"
+#include "output_file.h"
+#include "plugin_judge.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <thread>
+
+namespace stand_in {
+
+namespace {
+
+// The scene file is read a second time, for its bytes: it must be a file
+// that can be (not a pipe), and not the one the fixed model goes to.
+bool can_fix(const std::string& path, const std::string& fixed_file, std::string& error)
+{
+    std::error_code status;
+    if (!std::filesystem::is_regular_file(path, status)) {
+        error = "--fix needs a scene that is a regular file, read once more for its bytes: " + path + " is not";
+        return false;
+    }
+    if (fixed_file == path || std::filesystem::equivalent(path, fixed_file, status)) {
+        error = "--fix " + fixed_file + " would write over the scene file " + path;
+        return false;
+    }
+    return true;
+}
+
+bool read_scene_again(const std::string& path, std::string& text, std::string& error)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        error = "cannot read the scene file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::error_code no_size;
+    const auto size = std::filesystem::file_size(path, no_size);
+    if (!no_size)
+        text.reserve(size_t(size));
+    char buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        text.append(buffer, got);
+    if (std::ferror(file.get())) {
+        error = "cannot read the scene file " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+std::vector<Vertex> corners_of(const Surface* surface)
+{
+    std::vector<Vertex> corners;
+    corners.reserve(surface->vertex_count);
+    for (const List* node = surface->vertices; node != nullptr; node = node->next)
+        corners.push_back(*static_cast<const SurfaceVertex*>(node->data)->vertex);
+    return corners;
+}
+
+// Each found face's statement; an error when a line no longer holds it (the
+// file changed since it was read).
+bool find_found_statements(const std::string& text, const SceneReport& report,
+                           std::unordered_map<int, FaceStatement>& statements, std::string& error)
+{
+    std::vector<int> lines;
+    for (const FoundSurface& found : report.found)
+        lines.push_back(found.line);
+    statements = find_statements(text, lines);
+    for (const FoundSurface& found : report.found) {
+        const auto statement = statements.find(found.line);
+        const bool holds_it = statement != statements.end() &&
+                              statement->second.corners.size() == found.surface->vertex_count &&
+                              (statement->second.keyword == "f" || statement->second.keyword == "fo");
+        if (!holds_it) {
+            error = report.scene_file + ":" + std::to_string(found.line) +
+                    ": no longer holds the face that was found there: the file changed while orrim read it";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the fixed text back and runs the command on it.
+bool check_fixed_text(PluginJudge& judge, const Host& host, const std::string& text, std::vector<int> unfixed_lines,
+                      const std::string& fixed_file, std::string& error)
+{
+    std::vector<int> found_lines;
+    size_t objects = 0;
+    if (!judge.judge_text(text, fixed_file, found_lines, objects, error)) {
+        error = "the fixed model does not read back: " + error + "; " + fixed_file + " not written";
+        return false;
+    }
+    std::sort(found_lines.begin(), found_lines.end());
+    std::sort(unfixed_lines.begin(), unfixed_lines.end());
+    if (found_lines != unfixed_lines) {
+        error = "the fixed model, read back, has " + std::to_string(found_lines.size()) +
+                " non-planar surfaces where " + std::to_string(unfixed_lines.size()) + " were left as they were; " +
+                fixed_file + " not written";
+        return false;
+    }
+    if (objects != host.scene.object_count()) {
+        error = "the fixed model, read back, has " + std::to_string(objects - 1) + " objects instead of " +
+                std::to_string(host.scene.object_count() - 1) + "; " + fixed_file + " not written";
+        return false;
+    }
+    return true;
+}
+
+std::vector<SurfaceFix> surface_fixes(const std::vector<MendedFace>& mended)
+{
+    std::vector<SurfaceFix> fixes;
+    for (const MendedFace& face : mended)
+        fixes.push_back({face.done, face.pieces.empty() ? 1 : int(face.pieces.size()), face.reason});
+    return fixes;
+}
+
+// The scene file's bytes and the statements of its found faces, read and
+// found on a second thread while the plug-in judges: neither needs the other.
+class SceneScan {
+public:
+    explicit SceneScan(const SceneReport& report)
+        : thread_([this, &report] {
+              try {
+                  scanned_ = read_scene_again(report.scene_file, text, error_) &&
+                             find_found_statements(text, report, statements, error_);
+              } catch (const std::bad_alloc&) {
+                  error_ = "not enough memory to read the scene file " + report.scene_file + " again";
+              }
+          })
+    {
+    }
+    ~SceneScan()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    SceneScan(const SceneScan&) = delete;
+    SceneScan& operator=(const SceneScan&) = delete;
+
+    bool finish(std::string& error)
+    {
+        thread_.join();
+        if (!scanned_)
+            error = error_;
+        return scanned_;
+    }
+
+    std::string text;
+    std::unordered_map<int, FaceStatement> statements;
+
+private:
+    bool scanned_ = false;
+    std::string error_;
+    std::thread thread_;
+};
+
+bool mend_found_faces(PluginJudge& judge, const SceneReport& report, std::vector<MendedFace>& mended,
+                      std::string& error)
+{
+    std::vector<std::vector<Vertex>> faces;
+    faces.reserve(report.found.size());
+    for (const FoundSurface& found : report.found)
+        faces.push_back(corners_of(found.surface));
+    return mend_faces(judge, faces, mended, error);
+}
+
+bool fix_and_write(const Host& host, const SceneReport& report, const std::string& fixed_file,
+                   FixSummary& summary, std::string& error)
+{
+    if (!can_fix(report.scene_file, fixed_file, error))
+        return false;
+    SceneScan scan(report);
+    PluginJudge judge(host);
+    std::vector<MendedFace> mended;
+    const bool judged = mend_found_faces(judge, report, mended, error);
+    std::string scan_error;
+    const bool scanned = scan.finish(scan_error);
+    if (!judged)
+        return false;
+    if (!scanned) {
+        error = scan_error;
+        return false;
+    }
+    summary.surfaces = surface_fixes(mended);
+
+    std::vector<FaceToWrite> to_write;
+    for (size_t i = 0; i < report.found.size(); ++i)
+        to_write.push_back({report.found[i].line, &scan.statements.at(report.found[i].line), &mended[i]});
+    std::vector<int> unfixed_lines;
+    const std::string fixed = fixed_text(scan.text, std::move(to_write), unfixed_lines);
+    if (!check_fixed_text(judge, host, fixed, unfixed_lines, fixed_file, error) ||
+        !write_whole_file(fixed_file, fixed, error))
+        return false;
+    summary.written = true;
+    return true;
+}
+
+}  // namespace
+
+bool fix_scene_file(const Host& host, const SceneReport& report, const std::string& fixed_file,
+                    FixSummary& summary, std::string& error)
+{
+    summary = FixSummary{};
+    summary.fixed_file = fixed_file;
+    if (fix_and_write(host, report, fixed_file, summary, error))
+        return true;
+    summary.error = error;
+    return false;
+}
+
+}  // namespace stand_in

@@ -1,0 +1,24 @@
+// orrim --fix: after the command has run on a scene read from a file, writes
+// a copy of that file in which each found face is replaced, where it stood,
+// by faces the plug-in passes (turned or split; see face_mending.h), and
+// every other byte is kept. Before the copy is written it is read back and
+// the command run on the whole of it: nothing may be found but the faces
+// left as they were, and it must hold as many objects; otherwise nothing is
+// written.
+#pragma once
+
+#include "fix_summary.h"
+#include "host.h"
+#include "scene_report.h"
+
+#include <string>
+
+namespace stand_in {
+
+// The host as the command left it on the scene of the report. On failure
+// returns false with the error (nothing written); the summary then still
+// says what was found to do, when it got that far.
+bool fix_scene_file(const Host& host, const SceneReport& report, const std::string& fixed_file,
+                    FixSummary& summary, std::string& error);
+
+}  // namespace stand_in
