@@ -68,13 +68,16 @@ if run crlf_kept 0 "$data/fix_continued.obj" --fix "$out/continued.obj"; then
     run crlf_read_back 0 "$out/continued.obj" && contains crlf_read_back "$out/stdout" "No non-planar surfaces found"
 fi
 
-# Never over a scene file of the run, even by another name or a link; an
-# earlier fixed file stays as it was when the new one cannot be written.
+# Never over a scene file of the run, even by another name or a link (under
+# Wine the link is seen only once the fix compares the two files, which
+# refuses it in words of its own); an earlier fixed file stays as it was
+# when the new one cannot be written.
 cp "$data/bent_panels.obj" "$out/scene.obj"
 ln -s "$out/scene.obj" "$out/link.obj"
 for target in "$out/scene.obj" "$out/./scene.obj" "$out/link.obj"; do
     run "over_scene $target" 2 "$out/scene.obj" --fix "$target" &&
-        contains "over_scene $target" "$out/stderr" "outputs never go over a scene"
+        { grep -q "would write over the scene file" "$out/stderr" ||
+            contains "over_scene $target" "$out/stderr" "outputs never go over a scene"; }
 done
 cmp -s "$data/bent_panels.obj" "$out/scene.obj" || fail "over_scene: the scene file changed"
 echo earlier >"$out/earlier.obj"
