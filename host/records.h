@@ -82,6 +82,9 @@ public:
 
     size_t size() const { return size_; }
 
+    // Whether large chunks ask for huge pages (they do by default).
+    void set_huge_pages(bool on) { huge_pages_ = on; }
+
     // The record at index, counting from the first appended.
     T& operator[](size_t index)
     {
@@ -125,7 +128,7 @@ private:
 #endif
         if (memory == nullptr)
             throw std::bad_alloc();
-        if (huge)
+        if (huge && huge_pages_)
             advise_huge_pages(memory, bytes);
         chunks_.push_back(Chunk{static_cast<T*>(memory), 0, bytes / sizeof(T)});
     }
@@ -141,6 +144,7 @@ private:
 
     std::vector<Chunk> chunks_;
     size_t size_ = 0;
+    bool huge_pages_ = true;
 };
 
 }  // namespace stand_in

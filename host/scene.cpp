@@ -22,6 +22,16 @@ void Scene::clear()
     Records<Vertex>().swap(vertices_);
     Records<SurfaceVertex>().swap(surface_vertices_);
     Records<List>().swap(nodes_);
+    set_huge_pages(huge_pages_);
+}
+
+void Scene::set_huge_pages(bool on)
+{
+    huge_pages_ = on;
+    surfaces_.set_huge_pages(on);
+    vertices_.set_huge_pages(on);
+    surface_vertices_.set_huge_pages(on);
+    nodes_.set_huge_pages(on);
 }
 
 List* Scene::new_node(void* data)

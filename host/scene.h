@@ -61,6 +61,13 @@ public:
     // Frees every object but the world, every surface and every vertex.
     void clear();
 
+    // Whether the scene's large blocks of records ask for huge pages (they
+    // do by default): a scene that is walked again and again gains by them;
+    // one built, walked once and dropped, while another large scene is
+    // alive, can lose more to the system's making of huge pages than it
+    // gains. Applies to the records the scene takes from now on.
+    void set_huge_pages(bool on);
+
     Object* add_object(Object* parent, std::string name);
 
     // A surface whose vertex_count is the number of its corners.
@@ -87,6 +94,7 @@ private:
     Records<Vertex> vertices_;
     Records<SurfaceVertex> surface_vertices_;
     Records<List> nodes_;
+    bool huge_pages_ = true;
 };
 
 }  // namespace stand_in

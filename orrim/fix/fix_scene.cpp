@@ -114,6 +114,28 @@ bool check_fixed_text(PluginJudge& judge, const Host& host, const std::string& t
     return true;
 }
 
+// Writes the fixed text once it has read back clean. Into a file that takes
+// the target's name only at the end, it is written while it is read back,
+// and taken back if it does not read back clean; a pipe or a device is
+// given nothing until it has.
+bool check_and_write(PluginJudge& judge, const Host& host, const std::string& fixed,
+                     const std::vector<int>& unfixed_lines, const std::string& fixed_file, std::string& error)
+{
+    OutputFile output;
+    if (!output.open(fixed_file, error))
+        return false;
+    if (!output.replaces_whole()) {
+        if (!check_fixed_text(judge, host, fixed, unfixed_lines, fixed_file, error))
+            return false;
+        output.write(fixed);
+        return output.commit(error);
+    }
+    std::thread writer([&output, &fixed] { output.write(fixed); });
+    const bool clean = check_fixed_text(judge, host, fixed, unfixed_lines, fixed_file, error);
+    writer.join();
+    return clean && output.commit(error);
+}
+
 std::vector<SurfaceFix> surface_fixes(const std::vector<MendedFace>& mended)
 {
     std::vector<SurfaceFix> fixes;
@@ -196,8 +218,7 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::strin
         to_write.push_back({report.found[i].line, &scan.statements.at(report.found[i].line), &mended[i]});
     std::vector<int> unfixed_lines;
     const std::string fixed = fixed_text(scan.text, std::move(to_write), unfixed_lines);
-    if (!check_fixed_text(judge, host, fixed, unfixed_lines, fixed_file, error) ||
-        !write_whole_file(fixed_file, fixed, error))
+    if (!check_and_write(judge, host, fixed, unfixed_lines, fixed_file, error))
         return false;
     summary.written = true;
     return true;

@@ -19,6 +19,13 @@ PluginJudge::PluginJudge(const Host& host)
     host_.commands = host.commands;
     host_.tools_menu = host.tools_menu;
     host_.calling = host.calling;
+    // Its scenes are built, run once and dropped while the scene that was
+    // checked is still alive: taking huge pages for them costs more than
+    // they give (about a second on a million quads).
+    host_.scene.set_huge_pages(false);
+    // What the command found is host_.found whatever the mode; in object
+    // mode the selection it makes of half a million candidates is one object.
+    host_.select_mode = SelectMode::object;
 }
 
 bool PluginJudge::run(std::string& error)

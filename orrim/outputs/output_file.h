@@ -29,6 +29,9 @@ public:
     // the system's reason.
     bool open(const std::string& path, std::string& error);
     bool is_open() const { return file_ != nullptr; }
+    // Whether the text goes to a file beside the target that takes its name
+    // only at commit(): what is written before then can still be taken back.
+    bool replaces_whole() const { return !partial_.empty(); }
     // A failed write is remembered and reported by commit().
     void write(std::string_view text);
     // Flushes and gives a new file the target's name.

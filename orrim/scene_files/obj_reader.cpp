@@ -165,14 +165,14 @@ class ObjParser {
 public:
     // Room for what a text of this many lines and bytes can hold at most:
     // reserved, not touched, so the vectors never move while they grow.
+    // They live only while the file is read: asking huge pages for them cost
+    // more than it saved (a 2-core Intel Xeon guest made each of its huge
+    // pages by compacting memory, up to 0.4 s on a million quads).
     ObjParser(size_t lines, size_t bytes)
     {
         vertices_.reserve(lines);
         elements_.reserve(lines);
         corners_.reserve(bytes / 2);
-        advise_huge_pages(vertices_.data(), vertices_.capacity() * sizeof(Vertex));
-        advise_huge_pages(elements_.data(), elements_.capacity() * sizeof(PendingElement));
-        advise_huge_pages(corners_.data(), corners_.capacity() * sizeof(std::int32_t));
     }
 
     // Returns an empty string, or what is wrong with the statement.
@@ -456,7 +456,6 @@ bool read_obj_file(const std::string& path, Scene& scene, std::string& error, st
             text.reserve(size_t(size));
         std::rewind(file.get());
     }
-    advise_huge_pages(text.data(), text.capacity());
     char buffer[1 << 16];
     for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
         text.append(buffer, got);
