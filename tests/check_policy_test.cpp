@@ -111,8 +111,10 @@ TEST(CheckPolicy, CountsNewSurfacesAboveTheThreshold)
     stand_in::SceneReport report;
     report.scene_file = "s.obj";
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    report.found = {{nullptr, "a", 1, 1, 0.5, "old", {}},  {nullptr, "a", 2, 2, 0.001, "small", {}},
-                    {nullptr, "a", 3, 3, std::nullopt, "no_plane", {}}, {nullptr, "a", 4, 4, nan, "nan", {}}};
+    report.found = {{nullptr, "a", 1, 1, 0.5, 0, "old", {}},
+                    {nullptr, "a", 2, 2, 0.001, 0, "small", {}},
+                    {nullptr, "a", 3, 3, std::nullopt, std::nullopt, "no_plane", {}},
+                    {nullptr, "a", 4, 4, nan, std::nullopt, "nan", {}}};
     const std::string baseline_file = (std::filesystem::temp_directory_path() / "orrim_policy_baseline.json").string();
     std::ofstream(baseline_file) << R"({"scene":"s.obj","surfaces":[{"key":"old"}]})" "\n";
     stand_in::Baseline baseline;

@@ -32,25 +32,29 @@ double dot(const Point& a, const Point& b)
 
 }  // namespace
 
-std::optional<double> deviation_from_plane(const Surface* surface)
+PlaneDeviation plane_deviation(const Surface* surface)
 {
     const List* first = surface->vertices;
     if (first == nullptr || first->next == nullptr || first->next->next == nullptr)
-        return std::nullopt;
+        return {};
     const Point p0 = corner(first);
     const Point a = minus(corner(first->next), p0), b = minus(corner(first->next->next), p0);
     const Point n = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     const double length = std::sqrt(dot(n, n));
     if (!(length > 0) || !std::isfinite(length))
-        return std::nullopt;
+        return {};
     double largest = 0;
-    for (const List* node = first; node != nullptr; node = node->next) {
+    int farthest = 0, index = 0;
+    for (const List* node = first; node != nullptr; node = node->next, ++index) {
         const double distance = std::fabs(dot(minus(corner(node), p0), n)) / length;
         if (std::isnan(distance))
-            return distance;  // a vertex that is not a number
-        largest = std::max(largest, distance);
+            return {distance, std::nullopt};  // a vertex that is not a number
+        if (distance > largest)
+            largest = distance, farthest = index;
     }
-    return largest;
+    if (!std::isfinite(largest))
+        return {largest, std::nullopt};
+    return {largest, farthest};
 }
 
 std::vector<FoundSurface> found_surfaces(const Host& host)
@@ -59,8 +63,9 @@ std::vector<FoundSurface> found_surfaces(const Host& host)
     found.reserve(host.found.size());
     for (const Surface* surface : host.found) {
         const HostSurface* full = host_surface(surface);
-        found.push_back({surface, full->owner->name, full->face_number, full->source_line,
-                         deviation_from_plane(surface), surface_key(full->owner->name, surface), std::nullopt});
+        const PlaneDeviation measured = plane_deviation(surface);
+        found.push_back({surface, full->owner->name, full->face_number, full->source_line, measured.deviation,
+                         measured.farthest_corner, surface_key(full->owner->name, surface), std::nullopt});
     }
     return found;
 }

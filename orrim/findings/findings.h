@@ -29,12 +29,27 @@ struct FoundSurface {
     // none when that plane does not exist (n zero or not finite). Not finite
     // when a vertex is not.
     std::optional<double> deviation;
+    // The corner (0-based) that deviation is measured at: where the page
+    // points a person; none where there is no plane or the deviation is not
+    // finite.
+    std::optional<int> farthest_corner;
     std::string key;  // identifies it across edits elsewhere in its file: see surface_key.h
     // With a baseline: whether the baseline lacks it. Unset without one.
     std::optional<bool> is_new;
 };
 
-std::optional<double> deviation_from_plane(const Surface* surface);
+struct PlaneDeviation {
+    std::optional<double> deviation;
+    std::optional<int> farthest_corner;
+};
+
+// The deviation of FoundSurface, and the corner it is measured at.
+PlaneDeviation plane_deviation(const Surface* surface);
+
+inline std::optional<double> deviation_from_plane(const Surface* surface)
+{
+    return plane_deviation(surface).deviation;
+}
 
 // The surfaces the last command handed to the selection, in the order it
 // handed them, whatever the select mode.

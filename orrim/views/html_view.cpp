@@ -1,6 +1,5 @@
 #include "html_view.h"
 
-#include "farthest_corner.h"
 #include "host.h"
 #include "json_report.h"
 #include "scene_report.h"
@@ -245,8 +244,8 @@ std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfac
     json["farthest_corners"] = nlohmann::ordered_json::array();
     for (const FoundSurface& found : report.found) {
         json["found_surfaces"].push_back(surface_index.at(found.surface));
-        const std::optional<int> farthest = farthest_corner(found.surface);
-        json["farthest_corners"].push_back(farthest ? nlohmann::ordered_json(*farthest) : nlohmann::ordered_json());
+        json["farthest_corners"].push_back(found.farthest_corner ? nlohmann::ordered_json(*found.farthest_corner)
+                                                                 : nlohmann::ordered_json());
     }
     json["centre"] = {g.centre[0], g.centre[1], g.centre[2]};
     json["scale"] = g.scale;
