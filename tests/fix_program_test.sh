@@ -3,33 +3,18 @@
 # fixed file's bytes, and what it refuses. A second argument runs orrim
 # through that program (wine, for the Windows build).
 set -u
-orrim=$1
-runner=${2:-}
-data=$(dirname "$0")/data
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-failures=0
-
-if [ -n "$runner" ]; then
-    $runner "$orrim" --help >/dev/null
-    [ $? = 77 ] && exit 77
-fi
-
-fail() {
-    echo "FAIL $*"; failures=$((failures + 1))
-}
+. "$(dirname "$0")/program_test_setup.sh"
 
 run() {  # name, expected status, then the arguments; leaves stdout (LF) and stderr in $out
     name=$1 status=$2
     shift 2
-    $runner "$orrim" "$@" >"$out/raw" 2>"$out/stderr"
+    run_program "$@"
     got=$?
-    tr -d '\r' <"$out/raw" >"$out/stdout"
-    [ "$got" = "$status" ] || { fail "$name: exit status $got, expected $status: $(cat "$out/stderr")"; return 1; }
+    [ "$got" = "$status" ] || { fail "$name" "exit status $got, expected $status: $(cat "$out/stderr")"; return 1; }
 }
 
 contains() {  # name, file, text
-    grep -qF -- "$3" "$2" || fail "$1: $2 does not say \"$3\": $(cat "$2")"
+    grep -qF -- "$3" "$2" || fail "$1" "$2 does not say \"$3\": $(cat "$2")"
 }
 
 # One scene file per run.
@@ -37,7 +22,7 @@ run usage_two_scenes 2 "$data/fix_unmendable.obj" "$data/bent_panels.obj" --fix 
     contains usage_two_scenes "$out/stderr" "--fix writes the fixed copy of one scene file, and 2 were given"
 run usage_builtin_scene 2 --fix "$out/x.obj" &&
     contains usage_builtin_scene "$out/stderr" "--fix writes the fixed copy of one scene file, and 0 were given"
-[ -e "$out/x.obj" ] && fail "a usage error wrote the fixed file"
+[ -e "$out/x.obj" ] && fail usage "a usage error wrote the fixed file"
 
 # What was done to each found face, with its line, and the totals; the
 # report says the same.
@@ -54,7 +39,7 @@ run check_all_fixed 0 --check "$data/fix_turned.obj" --fix "$out/turned.obj" &&
 if run check_left_unfixed 1 --check "$data/fix_unmendable.obj" --fix "$out/unmendable.obj" --report "$out/report.json"; then
     contains check_left_unfixed "$out/stdout" "  line:1  line 13  not fixed: its corners lie on one line"
     contains check_left_unfixed "$out/report.json" '"fix":{"done":"not_fixed","pieces":1,"reason":"its corners lie on one line'
-    cmp -s "$data/fix_unmendable.obj" "$out/unmendable.obj" || fail "check_left_unfixed: the file is not a copy"
+    cmp -s "$data/fix_unmendable.obj" "$out/unmendable.obj" || fail check_left_unfixed "the file is not a copy"
 fi
 
 # CRLF, indentation, texture and normal indices and the comment carried;
@@ -64,7 +49,7 @@ if run crlf_kept 0 "$data/fix_continued.obj" --fix "$out/continued.obj"; then
     head -n 17 "$data/fix_continued.obj" >"$out/expected"
     cat "$out/pieces" >>"$out/expected"
     tail -n +20 "$data/fix_continued.obj" >>"$out/expected"
-    cmp -s "$out/expected" "$out/continued.obj" || fail "crlf_kept: the fixed file differs: $(cmp "$out/expected" "$out/continued.obj")"
+    cmp -s "$out/expected" "$out/continued.obj" || fail crlf_kept "the fixed file differs: $(cmp "$out/expected" "$out/continued.obj")"
     run crlf_read_back 0 "$out/continued.obj" && contains crlf_read_back "$out/stdout" "No non-planar surfaces found"
 fi
 
@@ -79,13 +64,13 @@ for target in "$out/scene.obj" "$out/./scene.obj" "$out/link.obj"; do
         { grep -q "would write over the scene file" "$out/stderr" ||
             contains "over_scene $target" "$out/stderr" "outputs never go over a scene"; }
 done
-cmp -s "$data/bent_panels.obj" "$out/scene.obj" || fail "over_scene: the scene file changed"
+cmp -s "$data/bent_panels.obj" "$out/scene.obj" || fail over_scene "the scene file changed"
 echo earlier >"$out/earlier.obj"
 chmod a-w "$out"
 if [ "$(id -u)" != 0 ]; then
     run unwritable 2 "$data/bent_panels.obj" --fix "$out/earlier.obj" &&
         contains unwritable "$out/stderr" "cannot write"
-    [ "$(cat "$out/earlier.obj")" = earlier ] || fail "unwritable: the earlier file changed"
+    [ "$(cat "$out/earlier.obj")" = earlier ] || fail unwritable "the earlier file changed"
 fi
 chmod u+w "$out"
 run into_a_folder 2 "$data/bent_panels.obj" --fix "$out" && contains into_a_folder "$out/stderr" "cannot write"
@@ -96,7 +81,7 @@ if [ -z "$runner" ]; then
     cat "$data/bent_panels.obj" >"$out/pipe" &
     run from_a_pipe 2 "$out/pipe" --fix "$out/piped.obj" &&
         contains from_a_pipe "$out/stderr" "needs a scene that is a regular file"
-    [ -e "$out/piped.obj" ] && fail "from_a_pipe: a fixed file was written"
+    [ -e "$out/piped.obj" ] && fail from_a_pipe "a fixed file was written"
 fi
 
 [ "$failures" = 0 ] && echo "all fix program checks passed"

@@ -2,31 +2,13 @@
 # The orrim program end to end: what it prints, and how it fails. A second
 # argument runs it through that program (wine, for the Windows build).
 set -u
-orrim=$1
-runner=${2:-}
-data=$(dirname "$0")/data
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-failures=0
-
-# A runner that cannot run the program at all says so with the status 77.
-if [ -n "$runner" ]; then
-    $runner "$orrim" --help >/dev/null
-    [ $? = 77 ] && exit 77
-fi
-
-fail() {  # name, what went wrong; more lines may follow on standard output
-    echo "FAIL $1: $2"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/program_test_setup.sh"
 
 check() {  # name, expected status, expected stdout, then the arguments
     name=$1 status=$2 expected=$3
     shift 3
-    $runner "$orrim" "$@" >"$out/raw" 2>"$out/stderr"
+    run_program "$@"
     got=$?
-    # A Windows program writes its text-mode newlines as CR LF.
-    tr -d '\r' <"$out/raw" >"$out/stdout"
     if [ "$got" != "$status" ]; then
         fail "$name" "exit status $got, expected $status"; cat "$out/stderr"; return
     fi

@@ -1,0 +1,29 @@
+# Sourced by the program tests: the program and how to run it, a folder for
+# their files, and the helpers that count failures. Arguments: the program,
+# then optionally the program that runs it (wine, for the Windows build).
+orrim=$1
+runner=${2:-}
+data=$(dirname "$0")/data
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+failures=0
+
+# A runner that cannot run the program at all says so with the status 77.
+if [ -n "$runner" ]; then
+    $runner "$orrim" --help >/dev/null
+    [ $? = 77 ] && exit 77
+fi
+
+fail() {  # name, what went wrong; more lines may follow on standard output
+    echo "FAIL $1: $2"
+    failures=$((failures + 1))
+}
+
+# Runs the program: its standard output, with a Windows program's CR LF
+# newlines made LF, in $out/stdout, its standard error in $out/stderr.
+run_program() {
+    $runner "$orrim" "$@" >"$out/raw" 2>"$out/stderr"
+    got=$?
+    tr -d '\r' <"$out/raw" >"$out/stdout"
+    return "$got"
+}
