@@ -73,7 +73,10 @@ const OptionRow option_table[] = {
          return std::string();
      }},
     {"--files-from", "FILE", "check the scene files FILE lists, one a line (-: standard input)",
-     [](Options& o, const std::string& v) { o.files_from = v; return std::string(); }},
+     [](Options& o, const std::string& v) {
+         o.files_from = v;
+         return v.empty() ? std::string("--files-from needs a file name (- for standard input)") : std::string();
+     }},
     {"--null", nullptr, "the list of --files-from ends each path with NUL, not a newline",
      [](Options& o, const std::string&) { o.null_separated = true; return std::string(); }},
     {"--quiet", nullptr, "print only the summary line and the errors",
@@ -150,14 +153,22 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
 {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (argument.empty()) {
+            // An unset variable in a script, say: never taken for "no scene".
+            error = "an empty argument where a scene file was expected";
+            return false;
+        }
         if (argument.rfind("--", 0) != 0) {
             options.scene_files.push_back(argument);
             continue;
         }
         const OptionRow* row = find_option(argument);
-        const bool value_missing = row != nullptr && row->value != nullptr && i + 1 == arguments.size();
-        if (row == nullptr || value_missing) {
+        if (row == nullptr) {
             error = "unexpected argument " + quoted(argument);
+            return false;
+        }
+        if (row->value != nullptr && i + 1 == arguments.size()) {
+            error = argument + " needs a value: " + argument + " " + row->value;
             return false;
         }
         const std::string value = row->value != nullptr ? arguments[++i] : std::string();

@@ -31,21 +31,27 @@ bool read_scene_list(const std::string& source, bool null_separated, std::vector
         return false;
     }
     const int end_of_path = null_separated ? '\0' : '\n';
+    // A list written on Windows ends its lines in CR LF: the CR is no part
+    // of the path. (A NUL-separated list keeps every byte.)
+    const auto take = [&paths, null_separated](std::string& path) {
+        if (!null_separated && !path.empty() && path.back() == '\r')
+            path.pop_back();
+        if (!path.empty())
+            paths.push_back(path);
+        path.clear();
+    };
     std::string path;
     for (int c; (c = std::getc(in)) != EOF;) {
-        if (c != end_of_path) {
+        if (c != end_of_path)
             path.push_back(char(c));
-        } else if (!path.empty()) {
-            paths.push_back(path);
-            path.clear();
-        }
+        else
+            take(path);
     }
     if (std::ferror(in)) {
         error = "cannot read the list of scene files " + source + ": " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
-    if (!path.empty())
-        paths.push_back(path);
+    take(path);
     return true;
 }
 

@@ -85,6 +85,10 @@ TEST_F(BaselineFile, HoldsEachSceneAndKeyOfAnEarlierReport)
     EXPECT_TRUE(baseline.holds("", "k3"));  // the built-in scene
     EXPECT_FALSE(baseline.holds("b.obj", "k1"));
     EXPECT_FALSE(baseline.holds("a.obj", "k3"));
+    // The same scene, spelled another way.
+    EXPECT_TRUE(baseline.holds("./a.obj", "k1"));
+    EXPECT_TRUE(baseline.holds("sub/../a.obj", "k2"));
+    EXPECT_FALSE(baseline.holds("sub/a.obj", "k1"));
 }
 
 TEST_F(BaselineFile, RefusesWhatIsNoReportWithKeys)
@@ -166,7 +170,10 @@ TEST(OutputGuard, RefusesOutputsOverScenesAndSharedPaths)
         {"two paths to one new file", {{"--report", folder + "/r.json", false}, {"--svg", folder + "/sub/../r.json", false}}, nullptr,
          "name the same file"},
         {"the scene itself", {{"--fix", model, true}}, model.c_str(), "names the scene file"},
-        {"a link to the scene", {{"--svg", folder + "/link.txt", false}}, model.c_str(), "names the scene file"},
+        // Refused as a link to a model before it is compared with the scenes.
+        {"a link to the scene", {{"--svg", folder + "/link.txt", false}}, model.c_str(), "names a scene file (.obj)"},
+        {"a link to the scene, for the one output that may be a model", {{"--fix", folder + "/link.txt", true}},
+         model.c_str(), "names the scene file"},
         {"another way to the scene", {{"--fix", folder + "/sub/../model.obj", true}}, model.c_str(), "names the scene file"},
         {"a scene not read yet that will not exist", {{"--report", folder + "/r.json", false}}, "r.json", nullptr},
         {"beside the scene", {{"--report", folder + "/model.json", false}}, model.c_str(), nullptr},

@@ -29,7 +29,7 @@ run usage_builtin_scene 2 --fix "$out/x.obj" &&
 if run report 0 "$data/bent_panels.obj" --fix "$out/bent.obj" --report "$out/report.json"; then
     contains report "$out/stdout" "Fix: $out/bent.obj
   bent_panel:1  line 12  split into 2 pieces
-Fixed: 0 turned, 1 split into 2 pieces, 0 not fixed"
+Fixed: 1 split into 2 pieces"
     contains report "$out/report.json" '"line":12,"deviation":0.25,"key":"72925e9d908d52df","fix":{"done":"split","pieces":2}}],"fix":{"file":"'"$out"'/bent.obj","written":true,"turned":0,"split":1,"not_fixed":0}}'
 fi
 

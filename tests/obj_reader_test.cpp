@@ -84,6 +84,9 @@ const ReadCase read_cases[] = {
      std::string(three) +
          "cstype bspline\ndeg 3\ncurv 0 1 1 2 3\nparm u 0 1\nend\ncurv 0 1 3 2 1\nlod 1\nbevel on\nf 1 2 3\n",
      {"default:1 0 [1 2 3]"}, "t.obj: skipped what carries no polygon: 1 bevel, 1 cstype, 2 curv, 1 deg, 1 end, 1 lod, 1 parm"},
+    {"another_file_and_a_shell_command_skipped",
+     "call other.obj\ncsh rm -rf /tmp/x\n" + std::string(three) + "f 1 2 3\n", {"default:1 0 [1 2 3]"},
+     "t.obj: skipped what carries no polygon: 1 call, 1 csh"},
     {"empty_file", "", {}, ""},
 };
 

@@ -217,7 +217,18 @@ if [ -z "$runner" ]; then
     check svg_through_a_link_to_a_scene 2 "" --svg "$out/link.svg" "$out/model.data"
     expect_stderr svg_through_a_link_to_a_scene "names the scene file"
     expect_unchanged svg_through_a_link_to_a_scene "$out/model.data" "$model"
+    # A link to a model that is no scene of the run: named like a report,
+    # it leads to a model all the same.
+    ln -s a.obj "$out/link.json"
+    check report_through_a_link_to_a_model 2 "" --report "$out/link.json" "$out/b.obj"
+    expect_stderr report_through_a_link_to_a_model "names a scene file (.obj)"
+    expect_unchanged report_through_a_link_to_a_model "$out/a.obj" "$model"
+    rm "$out/link.json"
 fi
+# An empty argument (an unset variable in a script) is no scene and never
+# the built-in scene.
+check empty_argument 2 "" --check "" "$data/bent_panels.obj"
+expect_stderr empty_argument "an empty argument where a scene file was expected"
 
 # "-" is standard output: it carries the report alone, the text goes to
 # standard error.
@@ -272,6 +283,8 @@ check files_from_a_list 1 "$listed_run" --check --files-from "$out/list.txt"
 printf '%s\0' "$data/bent_panels.obj" "$out/flat.obj" >"$out/list.nul"
 check files_from_a_nul_separated_list 1 "$listed_run" --check --null --files-from "$out/list.nul"
 check files_from_standard_input 1 "$listed_run" --check --files-from - <"$out/list.txt"
+printf '%s\r\n' "$data/bent_panels.obj" "$out/flat.obj" >"$out/list.crlf"
+check files_from_a_list_with_crlf_line_ends 1 "$listed_run" --check --files-from "$out/list.crlf"
 # An empty list checks nothing (not the built-in scene), and passes.
 echo "earlier report" >"$out/empty.json"
 check files_from_an_empty_list 0 "${menu}Checked 0 scenes: 0 with non-planar surfaces, 0 surfaces found, 0 could not be read
@@ -281,6 +294,25 @@ check files_from_an_empty_list 0 "${menu}Checked 0 scenes: 0 with non-planar sur
 check quiet 2 "Checked 3 scenes: 1 with non-planar surfaces, 1 surface found, 1 could not be read
 " --quiet --check "$data/bent_panels.obj" "$out/none.obj" "$out/flat.obj"
 expect_stderr quiet "cannot read the scene file $out/none.obj"
+
+# A run stopped by a signal while it writes its report leaves no file beside
+# the report, and an earlier report as it was. The scene is a FIFO that
+# orrim reads while the test holds it open.
+if [ -z "$runner" ]; then
+    echo "earlier report" >"$out/stopped.json"
+    mkfifo "$out/slow.obj"
+    "$orrim" --report "$out/stopped.json" "$out/slow.obj" >/dev/null 2>&1 &
+    pid=$!
+    exec 3>"$out/slow.obj"
+    sleep 0.5
+    ls "$out" | grep -q "stopped.json.partial" || fail stopped_by_a_signal "no partial report while it ran"
+    kill -TERM "$pid"
+    wait "$pid"
+    exec 3>&-
+    ls "$out" | grep -q "stopped.json.partial" && fail stopped_by_a_signal "a partial report was left: $(ls "$out")"
+    expect_unchanged stopped_by_a_signal "$out/stopped.json" "earlier report"
+    rm "$out/slow.obj"
+fi
 
 # A baseline lets the faces of an earlier report pass, by their keys: lines
 # inserted above them move them, and they still pass; a new bent face fails.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace stand_in {
@@ -36,11 +37,19 @@ bool add_line(const std::string& line, std::vector<std::string>& keys, std::stri
     return true;
 }
 
+// The scene's path as it is spelled makes no difference: "./a/../b.obj"
+// and "b.obj" are the same scene.
+std::string same_spelling(const std::string& scene_file)
+{
+    const std::string normal = std::filesystem::path(scene_file).lexically_normal().generic_string();
+    return normal.rfind("./", 0) == 0 ? normal.substr(2) : normal;
+}
+
 }  // namespace
 
 std::uint64_t Baseline::entry(const std::string& scene_file, const std::string& key)
 {
-    return fnv1a(key, fnv1a(std::string(1, '\0'), fnv1a(scene_file)));
+    return fnv1a(key, fnv1a(std::string(1, '\0'), fnv1a(same_spelling(scene_file))));
 }
 
 bool Baseline::load(const std::string& path, std::string& error)

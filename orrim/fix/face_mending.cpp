@@ -9,12 +9,12 @@ namespace {
 
 const char* const on_one_line = "its corners lie on one line: there is no plane in any order";
 const char* const triangle_fails =
-    "a triangle that the plug-in fails from every corner: its plane, rounded as the plug-in rounds it, "
-    "misses a corner (as far from the origin)";
+    "a triangle that the plug-in fails from every corner: the plane it rounds to single precision misses a "
+    "corner, as happens far from the origin";
 const char* const no_diagonal_inside =
     "no turn passes, and no diagonal runs inside it: its outline crosses itself";
 const char* const piece_fails =
-    "no turn passes, and a triangle cut from it fails from every corner (as far from the origin)";
+    "no turn passes, and a triangle cut from it fails from every corner, as happens far from the origin";
 
 // The turns tried of a piece: all of a small one; of a large one those from
 // its first corners, so that the candidates of a face of thousands of

@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include "partial_files.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -135,6 +137,7 @@ bool OutputFile::open(const std::string& path, std::string& error)
         partial_.clear();
         return false;
     }
+    remember_partial_file(partial_);
     return true;
 }
 
@@ -163,6 +166,7 @@ bool OutputFile::commit(std::string& error)
         abandon();
         return false;
     }
+    forget_partial_file(partial_);
     partial_.clear();
     return true;
 }
@@ -172,8 +176,10 @@ void OutputFile::abandon()
     if (file_ != nullptr && file_ != stdout)
         std::fclose(file_);
     file_ = nullptr;
-    if (!partial_.empty())
+    if (!partial_.empty()) {
         std::remove(partial_.c_str());
+        forget_partial_file(partial_);
+    }
     partial_.clear();
 }
 

@@ -73,7 +73,10 @@ std::string OutputGuard::check_outputs() const
 {
     for (size_t i = 0; i < outputs_.size(); ++i) {
         const OutputPath& output = outputs_[i];
-        if (!output.may_end_in_scene_suffix && has_scene_suffix(output.path))
+        // The name as given, and the file a link leads to: a report named
+        // x.json that links to a model would replace the model.
+        if (!output.may_end_in_scene_suffix &&
+            (has_scene_suffix(output.path) || has_scene_suffix(identities_[i].normal)))
             return output.option + " " + output.path + " names a scene file (.obj): outputs never go over a scene";
         for (size_t j = 0; j < i; ++j) {
             if (identities_[j] == identities_[i])

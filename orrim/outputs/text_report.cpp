@@ -99,6 +99,29 @@ std::string what_was_done(const SurfaceFix& fix)
 
 }  // namespace
 
+namespace {
+
+// "2 turned, 3 split into 6 pieces, 1 not fixed", naming only what happened.
+std::string fix_totals(const FixSummary& fix)
+{
+    size_t pieces = 0;
+    for (const SurfaceFix& surface : fix.surfaces)
+        pieces += surface.done == SurfaceFix::Done::split ? size_t(surface.pieces) : 0;
+    const size_t turned = fix.count(SurfaceFix::Done::turned), split = fix.count(SurfaceFix::Done::split),
+                 not_fixed = fix.count(SurfaceFix::Done::not_fixed);
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (turned > 0)
+        add(std::to_string(turned) + " turned");
+    if (split > 0)
+        add(std::to_string(split) + " split into " + std::to_string(pieces) + " pieces");
+    if (not_fixed > 0)
+        add(std::to_string(not_fixed) + " not fixed");
+    return text.empty() ? "nothing to mend" : text;
+}
+
+}  // namespace
+
 void print_fix_report(std::FILE* out, const SceneReport& report)
 {
     if (!report.fix)
@@ -112,12 +135,7 @@ void print_fix_report(std::FILE* out, const SceneReport& report)
         std::fprintf(out, "  %s:%d  line %d  %s\n", printable(found.object).c_str(), found.face, found.line,
                      what_was_done(fix.surfaces[i]).c_str());
     }
-    size_t pieces = 0;
-    for (const SurfaceFix& surface : fix.surfaces)
-        pieces += surface.done == SurfaceFix::Done::split ? size_t(surface.pieces) : 0;
-    std::fprintf(out, "Fixed: %zu turned, %zu split into %zu pieces, %zu not fixed\n",
-                 fix.count(SurfaceFix::Done::turned), fix.count(SurfaceFix::Done::split), pieces,
-                 fix.count(SurfaceFix::Done::not_fixed));
+    std::fprintf(out, "%s: %s\n", fix.written ? "Fixed" : "Mended in the copy not written", fix_totals(fix).c_str());
 }
 
 void print_summary_line(std::FILE* out, const SceneReport& report)

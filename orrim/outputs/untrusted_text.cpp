@@ -38,6 +38,21 @@ size_t utf8_sequence_length(std::string_view text)
     return length;
 }
 
+// The characters that reorder the text around them (bidirectional
+// embeddings, overrides and isolates, and the marks): a name holding one
+// could show a terminal or a reader another name than the one it is.
+bool reorders_text(std::string_view sequence)
+{
+    const auto byte = [&sequence](size_t i) { return static_cast<unsigned char>(sequence[i]); };
+    if (sequence.size() == 2)
+        return byte(0) == 0xd8 && byte(1) == 0x9c;  // U+061C
+    if (sequence.size() != 3 || byte(0) != 0xe2)
+        return false;
+    if (byte(1) == 0x80)
+        return byte(2) == 0x8e || byte(2) == 0x8f || (byte(2) >= 0xaa && byte(2) <= 0xae);  // U+200E-F, U+202A-E
+    return byte(1) == 0x81 && byte(2) >= 0xa6 && byte(2) <= 0xa9;  // U+2066-9
+}
+
 void append_hex_escape(std::string& out, unsigned char byte)
 {
     char escape[5];
@@ -56,10 +71,12 @@ std::string printable(std::string_view text)
         const unsigned char lead = static_cast<unsigned char>(text[0]);
         // U+0080 to U+009F, the C1 controls, are 0xc2 0x80 to 0xc2 0x9f.
         const bool c1_control = length == 2 && lead == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0;
-        if (length == 0 || lead < 0x20 || lead == 0x7f || c1_control) {
-            for (size_t i = 0; i < (c1_control ? 2 : 1); ++i)
+        const bool reorders = length > 1 && reorders_text(text.substr(0, length));
+        if (length == 0 || lead < 0x20 || lead == 0x7f || c1_control || reorders) {
+            const size_t escaped = c1_control || reorders ? length : 1;
+            for (size_t i = 0; i < escaped; ++i)
                 append_hex_escape(out, static_cast<unsigned char>(text[i]));
-            text.remove_prefix(c1_control ? 2 : 1);
+            text.remove_prefix(escaped);
             continue;
         }
         out.append(text.substr(0, length));

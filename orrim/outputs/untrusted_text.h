@@ -9,8 +9,10 @@
 
 namespace stand_in {
 
-// Valid UTF-8 in which every control character (C0, DEL and C1) and every
-// byte that is not part of a well-formed UTF-8 sequence is shown as \xNN.
+// Valid UTF-8 in which every control character (C0, DEL and C1), every
+// character that reorders the text around it (bidirectional overrides,
+// embeddings, isolates and marks) and every byte that is not part of a
+// well-formed UTF-8 sequence is shown as \xNN, byte by byte.
 // Everything else is kept as it is.
 std::string printable(std::string_view text);
 

@@ -27,6 +27,8 @@ const char* const skipped_statements[] = {
     "trim",   "hole",  "scrv",    "sp",       "end",      "con",        "mg",        "bevel",
     "c_interp", "d_interp", "lod", "usemap", "maplib", "shadow_obj", "trace_obj", "ctech",
     "stech",
+    // Another file's statements, or a shell command: never followed, never run.
+    "call", "csh",
 };
 
 // Statements that matter to a renderer, not to a selection: accepted silently.

@@ -1,0 +1,81 @@
+#include "partial_files.h"
+
+#include <csignal>
+#include <cstring>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace stand_in {
+
+namespace {
+
+struct PartialFile {
+    volatile std::sig_atomic_t in_use;
+    char path[4096];
+};
+
+// Read by the signal handler, which may only look at plain memory.
+PartialFile partial_files[8];
+
+#if !defined(_WIN32)
+extern "C" void remove_partial_files(int signal_number)
+{
+    for (PartialFile& file : partial_files) {
+        if (file.in_use)
+            unlink(file.path);
+    }
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// Once: on the signals that end a run from outside, unless they are ignored.
+void catch_stopping_signals()
+{
+    static bool caught = false;
+    if (caught)
+        return;
+    caught = true;
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        sigaction(signal_number, nullptr, &action);
+        if (action.sa_handler == SIG_IGN)
+            continue;
+        action.sa_handler = remove_partial_files;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+#else
+void catch_stopping_signals() {}
+#endif
+
+}  // namespace
+
+void remember_partial_file(const std::string& path)
+{
+    if (path.size() >= sizeof partial_files[0].path)
+        return;
+    catch_stopping_signals();
+    for (PartialFile& file : partial_files) {
+        if (!file.in_use) {
+            std::memcpy(file.path, path.c_str(), path.size() + 1);
+            file.in_use = 1;
+            return;
+        }
+    }
+}
+
+void forget_partial_file(const std::string& path)
+{
+    for (PartialFile& file : partial_files) {
+        if (file.in_use && path == file.path) {
+            file.in_use = 0;
+            return;
+        }
+    }
+}
+
+}  // namespace stand_in
