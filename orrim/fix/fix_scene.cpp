@@ -3,15 +3,13 @@
 #include "face_mending.h"
 #include "face_statements.h"
 #include "fixed_text.h"
+#include "obj_reader.h"
 #include "output_file.h"
 #include "plugin_judge.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <new>
 #include <thread>
 
@@ -30,27 +28,6 @@ bool can_fix(const std::string& path, const std::string& fixed_file, std::string
     }
     if (fixed_file == path || std::filesystem::equivalent(path, fixed_file, status)) {
         error = "--fix " + fixed_file + " would write over the scene file " + path;
-        return false;
-    }
-    return true;
-}
-
-bool read_scene_again(const std::string& path, std::string& text, std::string& error)
-{
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        error = "cannot read the scene file " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::error_code no_size;
-    const auto size = std::filesystem::file_size(path, no_size);
-    if (!no_size)
-        text.reserve(size_t(size));
-    char buffer[1 << 16];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
-        text.append(buffer, got);
-    if (std::ferror(file.get())) {
-        error = "cannot read the scene file " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
     return true;
@@ -151,7 +128,7 @@ public:
     explicit SceneScan(const SceneReport& report)
         : thread_([this, &report] {
               try {
-                  scanned_ = read_scene_again(report.scene_file, text, error_) &&
+                  scanned_ = read_scene_text(report.scene_file, text, error_) &&
                              find_found_statements(text, report, statements, error_);
               } catch (const std::bad_alloc&) {
                   error_ = "not enough memory to read the scene file " + report.scene_file + " again";

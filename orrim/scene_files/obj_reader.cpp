@@ -436,8 +436,7 @@ std::string cannot_read(const std::string& path, int error_number)
 
 }  // namespace
 
-bool read_obj_file(const std::string& path, Scene& scene, std::string& error, std::string& warning,
-                   const ReadProgress& progress)
+bool read_scene_text(const std::string& path, std::string& text, std::string& error)
 {
     std::error_code status;
     if (std::filesystem::is_directory(path, status)) {
@@ -451,7 +450,7 @@ bool read_obj_file(const std::string& path, Scene& scene, std::string& error, st
         return false;
     }
     // The size, where the file has one, so that the text is read in place.
-    std::string text;
+    text.clear();
     if (std::fseek(file.get(), 0, SEEK_END) == 0) {
         const long size = std::ftell(file.get());
         if (size > 0)
@@ -465,7 +464,14 @@ bool read_obj_file(const std::string& path, Scene& scene, std::string& error, st
         error = cannot_read(path, errno != 0 ? errno : EIO);
         return false;
     }
-    return read_obj_text(text, path, scene, error, warning, progress);
+    return true;
+}
+
+bool read_obj_file(const std::string& path, Scene& scene, std::string& error, std::string& warning,
+                   const ReadProgress& progress)
+{
+    std::string text;
+    return read_scene_text(path, text, error) && read_obj_text(text, path, scene, error, warning, progress);
 }
 
 }  // namespace stand_in

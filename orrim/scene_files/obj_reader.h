@@ -24,6 +24,9 @@ using ReadProgress = std::function<void(double fraction)>;
 bool read_obj_text(std::string_view text, const std::string& file_name, Scene& scene, std::string& error,
                    std::string& warning, const ReadProgress& progress = {});
 bool read_obj(std::istream& in, const std::string& file_name, Scene& scene, std::string& error);
+// A scene file's bytes; a file that cannot be read gives an error with the
+// system's reason.
+bool read_scene_text(const std::string& path, std::string& text, std::string& error);
 // A file that cannot be read gives an error with the system's reason.
 bool read_obj_file(const std::string& path, Scene& scene, std::string& error, std::string& warning,
                    const ReadProgress& progress = {});
