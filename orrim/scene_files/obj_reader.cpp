@@ -1,6 +1,6 @@
 #include "obj_reader.h"
 
-#include "obj_chunk.h"
+#include "obj_part.h"
 #include "obj_numbers.h"
 #include "parallel_tasks.h"
 #include "scene_file_bytes.h"
@@ -21,7 +21,7 @@ namespace stand_in {
 
 namespace {
 
-using obj::ObjChunk;
+using obj::ObjPart;
 
 // The share of the work that parsing the text is taken to be; building the
 // scene is the rest.
@@ -92,7 +92,7 @@ struct PartPlace {
 class PartsReader {
 public:
     PartsReader(std::string_view text, size_t part_size, unsigned threads, const ReadProgress& progress)
-        : parts_(obj::cut_into_chunks(text, part_size)), places_(parts_.size()),
+        : parts_(obj::cut_into_parts(text, part_size)), places_(parts_.size()),
           threads_(unsigned(std::min<size_t>(threads, parts_.size()))), text_size_(text.size()), progress_(progress)
     {
     }
@@ -103,17 +103,17 @@ public:
     {
         SharedProgress shared(progress_, 0, parsing_share, text_size_);
         run_tasks(parts_.size(), threads_, [this, &shared](size_t i) {
-            ObjChunk& part = parts_[i];
+            ObjPart& part = parts_[i];
             obj::take_census(part);
             if (!part.holds_nul)
-                obj::parse_chunk(part, [&shared](size_t bytes) { shared.add(bytes); });
+                obj::parse_part(part, [&shared](size_t bytes) { shared.add(bytes); });
         });
         line = 0;
-        for (const ObjChunk& part : parts_)
+        for (const ObjPart& part : parts_)
             if (part.holds_nul)
                 return "the file holds NUL bytes: it is binary data or UTF-16 text, not an OBJ file";
         std::int64_t first_line = 0;
-        for (const ObjChunk& part : parts_) {
+        for (const ObjPart& part : parts_) {
             if (!part.error.empty()) {
                 line = first_line + part.error_line;
                 return part.error;
@@ -180,7 +180,7 @@ public:
     std::string skipped_summary() const
     {
         std::map<std::string, long> skipped;
-        for (const ObjChunk& part : parts_)
+        for (const ObjPart& part : parts_)
             for (const auto& [keyword, count] : part.skipped)
                 skipped[keyword] += count;
         std::string text;
@@ -192,7 +192,7 @@ public:
 private:
     std::string first_bad_index(size_t i, std::int64_t& line) const
     {
-        const ObjChunk& part = parts_[i];
+        const ObjPart& part = parts_[i];
         const PartPlace& place = places_[i];
         const long total = long(vertex_total_);
         const std::int32_t* index = part.corners.data();
@@ -219,9 +219,9 @@ private:
         // Not set to zero first: each part's thread writes its own share.
         all_vertices_.reset(new Vertex[vertex_total_]);
         run_tasks(parts_.size(), threads_, [this](size_t i) {
-            std::vector<Vertex>& vertices = parts_[i].vertices;
+            LargeTable<Vertex>& vertices = parts_[i].vertices;
             std::copy(vertices.begin(), vertices.end(), all_vertices_.get() + places_[i].first_vertex);
-            std::vector<Vertex>().swap(vertices);
+            LargeTable<Vertex>().swap(vertices);
         });
     }
 
@@ -233,10 +233,10 @@ private:
         std::unordered_map<Object*, int> surfaces_of;
         std::string group = "default";
         for (size_t i = 0; i < parts_.size(); ++i) {
-            const ObjChunk& part = parts_[i];
+            const ObjPart& part = parts_[i];
             PartPlace& place = places_[i];
             std::unordered_map<Object*, size_t> slots;
-            for (const obj::ChunkGroup& part_group : part.groups) {
+            for (const obj::PartGroup& part_group : part.groups) {
                 const std::string& name = part_group.inherited ? group : part_group.name;
                 Object*& object = objects[name];
                 if (object == nullptr)
@@ -265,7 +265,7 @@ private:
     void build_part(size_t i, SurfaceBlock& block, std::vector<List*>& firsts, std::vector<List*>& lasts,
                     SharedProgress& progress)
     {
-        ObjChunk& part = parts_[i];
+        ObjPart& part = parts_[i];
         const PartPlace& place = places_[i];
         const Vertex* vertices = vertices_of(i);
         firsts.assign(place.slot_owner.size(), nullptr);
@@ -292,11 +292,11 @@ private:
             corner += element.corner_count;
         }
         progress.add(part.elements.size() - told);
-        std::vector<obj::Element>().swap(part.elements);
-        std::vector<std::int32_t>().swap(part.corners);
+        LargeTable<obj::Element>().swap(part.elements);
+        LargeTable<std::int32_t>().swap(part.corners);
     }
 
-    std::vector<ObjChunk> parts_;
+    std::vector<ObjPart> parts_;
     std::vector<PartPlace> places_;
     unsigned threads_;
     size_t text_size_;

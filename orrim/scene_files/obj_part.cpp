@@ -1,4 +1,4 @@
-#include "obj_chunk.h"
+#include "obj_part.h"
 
 #include "obj_numbers.h"
 
@@ -136,21 +136,21 @@ bool plain_index(const char*& p, const char* last, std::int32_t& index)
     return true;
 }
 
-class ChunkParser {
+class PartParser {
 public:
-    explicit ChunkParser(ObjChunk& chunk) : chunk_(chunk)
+    explicit PartParser(ObjPart& part) : part_(part)
     {
         // Room for what the text can hold at most, reserved, not touched: a
         // statement a line, a corner every two bytes.
-        chunk_.vertices.reserve(size_t(chunk_.lines));
-        chunk_.elements.reserve(size_t(chunk_.lines));
-        chunk_.corners.reserve(chunk_.text.size() / 2 + 1);
+        part_.vertices.reserve(size_t(part_.lines));
+        part_.elements.reserve(size_t(part_.lines));
+        part_.corners.reserve(part_.text.size() / 2 + 1);
     }
 
     void parse(const std::function<void(size_t bytes)>& progress)
     {
-        const char* p = chunk_.text.data();
-        const char* const last = p + chunk_.text.size();
+        const char* p = part_.text.data();
+        const char* const last = p + part_.text.size();
         const char* told = p;
         std::int32_t line = 0;
         while (p != last) {
@@ -162,7 +162,7 @@ public:
             const char* next = plain_statement(p, last, line);
             if (next == nullptr)
                 next = any_statement(p, last, line);
-            if (!chunk_.error.empty())
+            if (!part_.error.empty())
                 return;
             p = next;
         }
@@ -226,9 +226,9 @@ private:
                 return nullptr;
             ++count;
         }
-        if (count < 3 || count == 5 || long(chunk_.vertices.size()) == most_indices)
+        if (count < 3 || count == 5 || long(part_.vertices.size()) == most_indices)
             return nullptr;
-        chunk_.vertices.push_back(Vertex{values[0], values[1], values[2]});
+        part_.vertices.push_back(Vertex{values[0], values[1], values[2]});
         return past(p, last);
     }
 
@@ -251,7 +251,7 @@ private:
 
     const char* element(const char* p, const char* last, const ElementKind& kind, std::int32_t line)
     {
-        const size_t first_corner = chunk_.corners.size();
+        const size_t first_corner = part_.corners.size();
         for (;;) {
             while (p != last && is_blank(*p))
                 ++p;
@@ -259,14 +259,14 @@ private:
                 break;
             std::int32_t index = 0;
             if (!plain_corner(p, last, index) || !ends_word(p, last)) {
-                chunk_.corners.resize(first_corner);
+                part_.corners.resize(first_corner);
                 return nullptr;
             }
             add_corner(index);
         }
-        const size_t count = chunk_.corners.size() - first_corner;
+        const size_t count = part_.corners.size() - first_corner;
         if (count < kind.fewest || count > most_corners) {
-            chunk_.corners.resize(first_corner);
+            part_.corners.resize(first_corner);
             return nullptr;
         }
         add_element(kind, line, count);
@@ -275,18 +275,18 @@ private:
 
     void add_corner(std::int32_t index)
     {
-        chunk_.corners.push_back(index);
+        part_.corners.push_back(index);
         if (index > 0)
-            chunk_.largest_index = std::max<std::int64_t>(chunk_.largest_index, index);
+            part_.largest_index = std::max<std::int64_t>(part_.largest_index, index);
         else
-            chunk_.earliest_reach = std::min<std::int64_t>(chunk_.earliest_reach, std::int64_t(chunk_.vertices.size()) + index);
+            part_.earliest_reach = std::min<std::int64_t>(part_.earliest_reach, std::int64_t(part_.vertices.size()) + index);
     }
 
     void add_element(const ElementKind& kind, std::int32_t line, size_t count)
     {
         const std::int32_t group = current_group();
         ++group_elements_;
-        chunk_.elements.push_back(Element{group, line, std::int32_t(chunk_.vertices.size()), std::uint16_t(count),
+        part_.elements.push_back(Element{group, line, std::int32_t(part_.vertices.size()), std::uint16_t(count),
                                           std::uint8_t(kind.type)});
     }
 
@@ -321,8 +321,8 @@ private:
     {
         std::string problem = parse_statement(text, line);
         if (!problem.empty()) {
-            chunk_.error = std::move(problem);
-            chunk_.error_line = line;
+            part_.error = std::move(problem);
+            part_.error_line = line;
         }
     }
 
@@ -343,7 +343,7 @@ private:
         if (is_one_of(keyword, std::begin(ignored_statements), std::end(ignored_statements)))
             return "";
         if (is_one_of(keyword, std::begin(skipped_statements), std::end(skipped_statements))) {
-            ++chunk_.skipped[std::string(keyword)];
+            ++part_.skipped[std::string(keyword)];
             return "";
         }
         return "unknown statement " + quoted(keyword);
@@ -363,9 +363,9 @@ private:
             return "a vertex needs 3 coordinates, x y z";
         if (count == 5)
             return "a vertex has 5 numbers: x y z and w, or x y z and r g b, not both halves";
-        if (long(chunk_.vertices.size()) == most_indices)
+        if (long(part_.vertices.size()) == most_indices)
             return "the file has more vertices than can be numbered (2147483647)";
-        chunk_.vertices.push_back(Vertex{values[0], values[1], values[2]});
+        part_.vertices.push_back(Vertex{values[0], values[1], values[2]});
         return "";
     }
 
@@ -394,18 +394,18 @@ private:
 
     std::string element(Words& words, const ElementKind& kind, std::int32_t line)
     {
-        const size_t first_corner = chunk_.corners.size();
+        const size_t first_corner = part_.corners.size();
         size_t count = 0;
         for (std::string_view field; words.next(field); ++count) {
             long index = 0;
             if (std::string problem = corner(field, index); !problem.empty()) {
-                chunk_.corners.resize(first_corner);
+                part_.corners.resize(first_corner);
                 return problem;
             }
             add_corner(std::int32_t(index));
         }
         if (count < kind.fewest || count > most_corners) {
-            chunk_.corners.resize(first_corner);
+            part_.corners.resize(first_corner);
             if (count > most_corners)
                 return std::string(kind.what) + " has more vertices than a surface can hold (65535)";
             return std::string(kind.what) + " needs at least " + std::to_string(kind.fewest) +
@@ -421,8 +421,8 @@ private:
         std::string name;
         for (std::string_view word; words.next(word);)
             name += (name.empty() ? "" : " ") + std::string(word);
-        chunk_.group_after = name.empty() ? "default" : name;
-        chunk_.sets_group = true;
+        part_.group_after = name.empty() ? "default" : name;
+        part_.sets_group = true;
         count_group_elements();
         group_ = -1;
         return "";
@@ -433,16 +433,16 @@ private:
     std::int32_t current_group()
     {
         if (group_ < 0) {
-            if (!chunk_.sets_group) {
+            if (!part_.sets_group) {
                 if (inherited_group_ < 0) {
-                    inherited_group_ = std::int32_t(chunk_.groups.size());
-                    chunk_.groups.push_back(ChunkGroup{true, ""});
+                    inherited_group_ = std::int32_t(part_.groups.size());
+                    part_.groups.push_back(PartGroup{true, ""});
                 }
                 group_ = inherited_group_;
             } else {
-                const auto found = group_ids_.try_emplace(chunk_.group_after, std::int32_t(chunk_.groups.size()));
+                const auto found = group_ids_.try_emplace(part_.group_after, std::int32_t(part_.groups.size()));
                 if (found.second)
-                    chunk_.groups.push_back(ChunkGroup{false, chunk_.group_after});
+                    part_.groups.push_back(PartGroup{false, part_.group_after});
                 group_ = found.first->second;
             }
         }
@@ -453,11 +453,11 @@ private:
     void count_group_elements()
     {
         if (group_ >= 0)
-            chunk_.groups[size_t(group_)].elements += group_elements_;
+            part_.groups[size_t(group_)].elements += group_elements_;
         group_elements_ = 0;
     }
 
-    ObjChunk& chunk_;
+    ObjPart& part_;
     std::unordered_map<std::string, std::int32_t> group_ids_;
     std::int32_t group_ = -1;
     std::int64_t group_elements_ = 0;
@@ -466,9 +466,9 @@ private:
 
 }  // namespace
 
-std::vector<ObjChunk> cut_into_chunks(std::string_view text, size_t part_size)
+std::vector<ObjPart> cut_into_parts(std::string_view text, size_t part_size)
 {
-    std::vector<ObjChunk> chunks;
+    std::vector<ObjPart> parts;
     const char* const first = text.data();
     const char* const last = first + text.size();
     for (const char* start = first; start != last;) {
@@ -478,17 +478,17 @@ std::vector<ObjChunk> cut_into_chunks(std::string_view text, size_t part_size)
             while (end != last && goes_on(start, end))
                 end = end_of_line(end + 1, last);
         }
-        chunks.emplace_back();
-        chunks.back().text = std::string_view(start, size_t(past(end, last) - start));
+        parts.emplace_back();
+        parts.back().text = std::string_view(start, size_t(past(end, last) - start));
         start = past(end, last);
     }
-    return chunks;
+    return parts;
 }
 
-void take_census(ObjChunk& chunk)
+void take_census(ObjPart& part)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(chunk.text.data());
-    const unsigned char* const last = p + chunk.text.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(part.text.data());
+    const unsigned char* const last = p + part.text.size();
     std::uint64_t newlines = 0;
     bool nul = false;
 #if defined(__SSE2__)
@@ -514,14 +514,14 @@ void take_census(ObjChunk& chunk)
         newlines += *p == '\n';
         nul = nul || *p == 0;
     }
-    const bool open_last_line = !chunk.text.empty() && chunk.text.back() != '\n';
-    chunk.lines = std::int32_t(newlines + (open_last_line ? 1 : 0));
-    chunk.holds_nul = nul;
+    const bool open_last_line = !part.text.empty() && part.text.back() != '\n';
+    part.lines = std::int32_t(newlines + (open_last_line ? 1 : 0));
+    part.holds_nul = nul;
 }
 
-void parse_chunk(ObjChunk& chunk, const std::function<void(size_t bytes)>& progress)
+void parse_part(ObjPart& part, const std::function<void(size_t bytes)>& progress)
 {
-    ChunkParser(chunk).parse(progress);
+    PartParser(part).parse(progress);
 }
 
 }  // namespace stand_in::obj

@@ -5,6 +5,7 @@
 // and its first elements belong to the group the parts before it left.
 #pragma once
 
+#include "large_table.h"
 #include "scene.h"
 
 #include <cstdint>
@@ -30,13 +31,13 @@ struct Element {
 // A group that holds elements of the part, in the order of first use: one
 // named by an o or g statement of the part, or the one in force where the
 // part starts (the previous parts' last, "default" at the file's start).
-struct ChunkGroup {
+struct PartGroup {
     bool inherited;
     std::string name;
     std::int64_t elements = 0;  // of the part in it
 };
 
-struct ObjChunk {
+struct ObjPart {
     std::string_view text;  // whole lines; the first starts a statement, the last ends one
 
     // What the text holds: the number of its lines (the line of its last
@@ -44,15 +45,15 @@ struct ObjChunk {
     std::int32_t lines = 0;
     bool holds_nul = false;
 
-    std::vector<Vertex> vertices;
-    std::vector<Element> elements;
-    std::vector<std::int32_t> corners;  // the vertex indices as the file writes them
+    LargeTable<Vertex> vertices;
+    LargeTable<Element> elements;
+    LargeTable<std::int32_t> corners;  // the vertex indices as the file writes them
     // How far the indices reach, for a check of them all at once: the
     // largest positive index, and the earliest vertex a negative one names,
     // counted from the part's first (negative: in the parts before).
     std::int64_t largest_index = 0;
     std::int64_t earliest_reach = 0;
-    std::vector<ChunkGroup> groups;
+    std::vector<PartGroup> groups;
     bool sets_group = false;  // an o or g statement: group_after is the group in force at the end
     std::string group_after;
     std::map<std::string, long> skipped;  // statements skipped, by keyword
@@ -65,17 +66,17 @@ struct ObjChunk {
 
 // The text cut into parts of about part_size bytes, each cut at the first
 // line end after that where no statement goes on to the next line.
-std::vector<ObjChunk> cut_into_chunks(std::string_view text, size_t part_size);
+std::vector<ObjPart> cut_into_parts(std::string_view text, size_t part_size);
 
-// Counts the lines of chunk.text and looks for NUL bytes in it.
-void take_census(ObjChunk& chunk);
+// Counts the lines of part.text and looks for NUL bytes in it.
+void take_census(ObjPart& part);
 
-// Reads chunk.text (counted by take_census) into the chunk's tables; stops at
+// Reads part.text (counted by take_census) into its tables; stops at
 // the first malformed statement. Told every so many lines how many bytes of
 // the text are read since it was last told.
-void parse_chunk(ObjChunk& chunk, const std::function<void(size_t bytes)>& progress);
+void parse_part(ObjPart& part, const std::function<void(size_t bytes)>& progress);
 
-// How often, in lines, parse_chunk tells its progress.
+// How often, in lines, parse_part tells its progress.
 constexpr std::int32_t progress_lines = 65536;
 
 }  // namespace stand_in::obj
