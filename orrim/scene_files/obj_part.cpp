@@ -262,7 +262,7 @@ private:
                 part_.corners.resize(first_corner);
                 return nullptr;
             }
-            add_corner(index);
+            part_.corners.push_back(index);
         }
         const size_t count = part_.corners.size() - first_corner;
         if (count < kind.fewest || count > most_corners) {
@@ -273,17 +273,17 @@ private:
         return past(p, last);
     }
 
-    void add_corner(std::int32_t index)
-    {
-        part_.corners.push_back(index);
-        if (index > 0)
-            part_.largest_index = std::max<std::int64_t>(part_.largest_index, index);
-        else
-            part_.earliest_reach = std::min<std::int64_t>(part_.earliest_reach, std::int64_t(part_.vertices.size()) + index);
-    }
-
+    // The element whose corners are the last count of the part's, and how
+    // far they reach.
     void add_element(const ElementKind& kind, std::int32_t line, size_t count)
     {
+        const std::int64_t before = std::int64_t(part_.vertices.size());
+        for (auto index = part_.corners.end() - std::ptrdiff_t(count); index != part_.corners.end(); ++index) {
+            if (*index > 0)
+                part_.largest_index = std::max<std::int64_t>(part_.largest_index, *index);
+            else
+                part_.earliest_reach = std::min<std::int64_t>(part_.earliest_reach, before + *index);
+        }
         const std::int32_t group = current_group();
         ++group_elements_;
         part_.elements.push_back(Element{group, line, std::int32_t(part_.vertices.size()), std::uint16_t(count),
@@ -402,7 +402,7 @@ private:
                 part_.corners.resize(first_corner);
                 return problem;
             }
-            add_corner(std::int32_t(index));
+            part_.corners.push_back(std::int32_t(index));
         }
         if (count < kind.fewest || count > most_corners) {
             part_.corners.resize(first_corner);
