@@ -88,15 +88,11 @@ bool SceneFileBytes::open(const std::string& path, std::string& error)
         error = cannot_read(path, errno);
         return false;
     }
-    // A regular file with something in it is mapped, its pages asked for
-    // at once; one the system cannot map, or that says it is empty (as
-    // files made on the fly may), is read.
+    // A regular file with something in it is mapped (its pages come in as
+    // the threads that read its parts touch them); one the system cannot
+    // map, or that says it is empty (as files made on the fly may), is read.
     if (S_ISREG(status.st_mode) && status.st_size > 0) {
-        int flags = MAP_PRIVATE;
-#if defined(MAP_POPULATE)
-        flags |= MAP_POPULATE;
-#endif
-        void* mapping = mmap(nullptr, size_t(status.st_size), PROT_READ, flags, file.get(), 0);
+        void* mapping = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, file.get(), 0);
         if (mapping != MAP_FAILED) {
             mapping_ = static_cast<const char*>(mapping);
             size_ = size_t(status.st_size);
