@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 """How fast orrim reads OBJ files, side by side with tinyobjloader and assimp
 (Debian's packages) and with `wc -l` as the floor: the million-quad grid and
-the largest models of a corpus, on one core and on all cores, with each
-process's peak memory. With --baseline, also the whole `orrim --check` of the
-grid against another build of orrim (today's, say), interleaved.
+the largest models of a corpus, on one core and on all cores, with peak
+memory. With --baseline, also the whole `orrim --check` of the grid against
+another build of orrim (today's, say), interleaved.
 
     bench/read_bench.py BUILD [--corpus DIR] [--baseline ORRIM] [--runs N]
 
 BUILD is a build folder with bin/obj_read_timing and bin/orrim (`./dev bench`
 builds build/run). Every measurement is repeated RUNS times, the readers
-taking turns within each round; the table gives medians. The read is timed
-inside the process (the file read and what the reader made freed again); `wc
--l` and `orrim --check` are timed as whole processes; peak memory is GNU
-time's. On one core, orrim's reader is told to use one thread (pinning the
-process to a core would measure whatever else that core serves on a shared
-machine); tinyobjloader, assimp and wc use one thread in any case, and run
-alike in both columns.
+taking turns within each round; the table gives medians. obj_read_timing
+reads the file four times in one process: the first read, in memory new to
+the process, and the median of the other three, in memory the first freed,
+are given apart (a virtual machine can make new memory far slower than
+reused memory); each read is timed with the freeing of what it made, and
+the peak memory is the first read's. `wc -l` and `orrim --check` are timed
+as whole processes, their peak memory GNU time's. On one core orrim's reader
+is told to use one thread (pinning the process to a core would measure
+whatever else that core serves on a shared machine); tinyobjloader, assimp
+and wc use one thread in any case.
 """
 import argparse
 import os
@@ -72,40 +75,45 @@ def run(command):
 
 
 def measure(timing, files, orrim, baseline, runs):
-    """Medians of (seconds, peak kB) by (file, reader, cores)."""
+    """Medians of (first read s, later reads s, peak kB) by (file, reader, cores)."""
     samples = {}
     for _ in range(runs):
         for path in files:
             for cores in ("1", "all"):
                 _, wall, peak = run(["wc", "-l", path])
-                samples.setdefault((path, "wc -l", cores), []).append((wall, peak))
+                samples.setdefault((path, "wc -l", cores), []).append((wall, wall, peak))
                 for reader in READERS:
                     threads = ["1"] if cores == "1" and reader == "orrim" else []
-                    output, _, peak = run([timing, reader, path] + threads)
-                    samples.setdefault((path, reader, cores), []).append((float(output.split()[0]), peak))
+                    output, _, _ = run([timing, reader, path] + threads)
+                    first, later, peak, _ = output.split()
+                    samples.setdefault((path, reader, cores), []).append((float(first), float(later), int(peak)))
         if baseline:
             for name, program in (("orrim --check, baseline", baseline), ("orrim --check", orrim)):
                 _, wall, peak = run([program, "--check", files[0]])
-                samples.setdefault((files[0], name, "all"), []).append((wall, peak))
-    return {key: (statistics.median(s for s, _ in values), statistics.median(p for _, p in values))
+                samples.setdefault((files[0], name, "all"), []).append((wall, wall, peak))
+    return {key: tuple(statistics.median(sample[i] for sample in values) for i in range(3))
             for key, values in samples.items()}
 
 
 def print_table(medians, files, runs):
-    print(f"processor: {processor()}; medians of {runs} runs")
+    print(f"processor: {processor()}; medians of {runs} runs; s: seconds of a read in reused memory "
+          f"(first: in memory new to the process)")
     print()
-    print("| file | MB | reader | 1 core s | MB/s | peak MB | all cores s | MB/s | peak MB | all / 1 core |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
-    cell = lambda key, megabytes: (f"{medians[key][0]:.3f} | {megabytes / medians[key][0]:.0f} | "
-                                   f"{medians[key][1] / 1024:.0f}" if key in medians else "| |")
+    print("| file | MB | reader | 1 core s | MB/s | all cores s | MB/s | all / 1 core | first, 1 core | "
+          "first, all cores | peak MB |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for path in files:
         megabytes = path.stat().st_size / 1e6
         readers = list(dict.fromkeys(r for (p, r, c) in medians if p == path))
         for reader in readers:
-            one, every = (path, reader, "1"), (path, reader, "all")
-            ratio = f"{medians[one][0] / medians[every][0]:.2f}" if one in medians else ""
-            print(f"| {path.name} | {megabytes:.1f} | {reader} | {cell(one, megabytes)} | {cell(every, megabytes)} | "
-                  f"{ratio} |")
+            one, every = medians.get((path, reader, "1")), medians[(path, reader, "all")]
+            if one is None:
+                print(f"| {path.name} | {megabytes:.1f} | {reader} | | | {every[0]:.3f} | {megabytes / every[0]:.0f} "
+                      f"| | | | {every[2] / 1024:.0f} |")
+                continue
+            print(f"| {path.name} | {megabytes:.1f} | {reader} | {one[1]:.3f} | {megabytes / one[1]:.0f} | "
+                  f"{every[1]:.3f} | {megabytes / every[1]:.0f} | {one[1] / every[1]:.2f} | {one[0]:.3f} | "
+                  f"{every[0]:.3f} | {max(one[2], every[2]) / 1024:.0f} |")
     baseline, current = (files[0], "orrim --check, baseline", "all"), (files[0], "orrim --check", "all")
     if baseline in medians:
         print()

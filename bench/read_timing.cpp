@@ -1,12 +1,15 @@
-// Reads one OBJ file with one reader and prints how long the read took and
-// the process's peak memory: orrim's reader (the file into the stand-in
-// host's scene, on the cores the process may use), tinyobjloader or assimp
-// (Debian's builds: the file into their own tables, polygons kept as they
-// are, no materials' file needed). bench/read_bench.py runs it once a
-// reader and file, side by side.
+// Reads one OBJ file with one reader, four times over, and prints how long
+// the first read took (in a fresh process, its memory new to it), the median
+// of the other three (the memory the first freed taken again) and the
+// process's peak memory during the first: orrim's reader (the file into the stand-in host's
+// scene), tinyobjloader or assimp (Debian's builds: the file into their own
+// tables, polygons kept as they are, no materials' file needed). Each read
+// is timed with the freeing of what it made. bench/read_bench.py runs it
+// once a reader and file, side by side.
 //   obj_read_timing orrim|tinyobjloader|assimp FILE [THREADS]
-// prints "SECONDS PEAK_KB FACES". THREADS, for orrim's reader: how many it
-// may use (all the process may use unless given; the others use one).
+// prints "FIRST_SECONDS MEDIAN_SECONDS PEAK_KB FACES". THREADS, for orrim's
+// reader: how many it may use (all the process may use unless given; the
+// others use one).
 #include "obj_reader.h"
 
 #include <assimp/Importer.hpp>
@@ -15,11 +18,13 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,13 +92,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "obj_read_timing: no reader \"%s\"\n", argv[1]);
         return 2;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const long faces = read(argv[2]);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (faces < 0)
-        return 1;
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.6f %ld %ld\n", seconds, long(usage.ru_maxrss), faces);
+    std::vector<double> seconds;
+    long faces = 0;
+    long peak_kb = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        faces = read(argv[2]);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (faces < 0)
+            return 1;
+        if (i == 0) {
+            struct rusage usage;
+            getrusage(RUSAGE_SELF, &usage);
+            peak_kb = long(usage.ru_maxrss);
+        }
+    }
+    std::sort(seconds.begin() + 1, seconds.end());
+    std::printf("%.6f %.6f %ld %ld\n", seconds[0], seconds[2], peak_kb, faces);
     return 0;
 }
