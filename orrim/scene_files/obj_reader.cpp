@@ -217,7 +217,7 @@ private:
         if (parts_.size() == 1)
             return;
         // Not set to zero first: each part's thread writes its own share.
-        all_vertices_.reset(new Vertex[vertex_total_]);
+        all_vertices_.reset(LargeTableAllocator<Vertex>().allocate(std::max<size_t>(vertex_total_, 1)));
         run_tasks(parts_.size(), threads_, [this](size_t i) {
             LargeTable<Vertex>& vertices = parts_[i].vertices;
             std::copy(vertices.begin(), vertices.end(), all_vertices_.get() + places_[i].first_vertex);
@@ -304,7 +304,10 @@ private:
     size_t vertex_total_ = 0;
     size_t surface_total_ = 0;
     size_t corner_total_ = 0;
-    std::unique_ptr<Vertex[]> all_vertices_;  // the parts' vertices in one, where there are several parts
+    struct FreeTable {
+        void operator()(Vertex* vertices) const { LargeTableAllocator<Vertex>().deallocate(vertices, 0); }
+    };
+    std::unique_ptr<Vertex[], FreeTable> all_vertices_;  // the parts' vertices in one, where there are several parts
 };
 
 std::string located(const std::string& file_name, std::int64_t line, const std::string& problem)
