@@ -167,13 +167,15 @@ bool write_views(Host& host, const Options& options, const SceneReport& report)
     return written;
 }
 
-// With --fix: writes the fixed copy of the scene file and keeps what was
-// done in the report; false when it was not written.
-bool write_fixed_scene(const Host& host, const Options& options, SceneReport& report)
+// With --fix: writes the fixed copy of the scene file, mending the found
+// surfaces that count under the policy, and keeps what was done in the
+// report; false when it was not written.
+bool write_fixed_scene(const Host& host, const Options& options, const CheckPolicy& policy, SceneReport& report)
 {
     FixSummary fix;
     std::string error;
-    const bool written = fix_scene_file(host, report, options.fix_file, fix, error);
+    const bool written =
+        fix_scene_file(host, report, surfaces_that_count(policy, report), options.fix_file, fix, error);
     report.fix = fix;
     if (!written)
         print_error(error);
@@ -226,7 +228,7 @@ int run_scenes(Host& host, const Options& options, const std::vector<std::string
         // fix starts from the scene as it was read.
         if (report.error.empty() && !write_views(host, options, report))
             status = failed;
-        if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, report))
+        if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, policy, report))
             status = failed;
         const std::size_t counted = apply_check_policy(policy, report);
         totals.add(report);

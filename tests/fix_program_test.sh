@@ -30,7 +30,7 @@ if run report 0 "$data/bent_panels.obj" --fix "$out/bent.obj" --report "$out/rep
     contains report "$out/stdout" "Fix: $out/bent.obj
   bent_panel:1  line 12  split into 2 pieces
 Fixed: 1 split into 2 pieces"
-    contains report "$out/report.json" '"line":12,"deviation":0.25,"key":"72925e9d908d52df","fix":{"done":"split","pieces":2}}],"fix":{"file":"'"$out"'/bent.obj","written":true,"turned":0,"split":1,"not_fixed":0}}'
+    contains report "$out/report.json" '"line":12,"deviation":0.25,"key":"72925e9d908d52df","fix":{"done":"split","pieces":2}}],"fix":{"file":"'"$out"'/bent.obj","written":true,"turned":0,"split":1,"not_fixed":0,"kept":0}}'
 fi
 
 # --check with --fix: 0 when every found face was mended, 1 when one was not.

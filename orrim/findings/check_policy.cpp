@@ -23,16 +23,25 @@ bool left_unfixed(const SceneReport& report, std::size_t index)
 
 }  // namespace
 
-std::size_t apply_check_policy(const CheckPolicy& policy, SceneReport& report)
+std::vector<bool> surfaces_that_count(const CheckPolicy& policy, SceneReport& report)
 {
-    std::size_t counted = 0;
+    std::vector<bool> counts(report.found.size());
     for (std::size_t i = 0; i < report.found.size(); ++i) {
         FoundSurface& surface = report.found[i];
         if (policy.baseline != nullptr)
             surface.is_new = !policy.baseline->holds(report.scene_file, surface.key);
-        if (surface.is_new.value_or(true) && above_threshold(policy, surface) && left_unfixed(report, i))
-            ++counted;
+        counts[i] = surface.is_new.value_or(true) && above_threshold(policy, surface);
     }
+    return counts;
+}
+
+std::size_t apply_check_policy(const CheckPolicy& policy, SceneReport& report)
+{
+    const std::vector<bool> counts = surfaces_that_count(policy, report);
+    std::size_t counted = 0;
+    for (std::size_t i = 0; i < report.found.size(); ++i)
+        if (counts[i] && left_unfixed(report, i))
+            ++counted;
     return counted;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace stand_in {
 
@@ -18,10 +19,15 @@ struct CheckPolicy {
     std::optional<double> fail_above;    // none: every deviation counts
 };
 
+// Whether each found surface counts: a new one (with a baseline) whose
+// deviation exceeds the threshold, or that has no plane or no finite
+// deviation. Marks each new or not when there is a baseline. --fix mends
+// those that count and keeps the others as they are.
+std::vector<bool> surfaces_that_count(const CheckPolicy& policy, SceneReport& report);
+
 // Marks each surface new or not when there is a baseline, and returns how
-// many surfaces count for --check: new ones whose deviation exceeds the
-// threshold, or that have no plane or no finite deviation, and that --fix,
-// when it ran, left unfixed.
+// many surfaces count for --check: those that count and that --fix, when it
+// ran, left unfixed.
 std::size_t apply_check_policy(const CheckPolicy& policy, SceneReport& report);
 
 }  // namespace stand_in

@@ -1,0 +1,29 @@
+#include "piece_shapes.h"
+
+#include "plane_verdicts.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace stand_in {
+
+PieceFigures piece_figures(const FaceOutline& outline, const std::vector<int>& piece)
+{
+    PieceFigures figures{std::numeric_limits<float>::infinity(), 0, 0};
+    const size_t m = piece.size();
+    for (size_t k = 0; k < m; ++k) {
+        const int at = piece[k], after = piece[(k + 1) % m];
+        if ((outline.usable_from(at) & bit(after)) == 0) {
+            figures.smallest_angle = -1;
+            return figures;
+        }
+        figures.smallest_angle = std::min(figures.smallest_angle, float(outline.angle(piece[(k + m - 1) % m], at, after)));
+    }
+    const FaceOutline::Plane plane = outline.fitted_plane(piece);
+    for (const int v : piece)
+        figures.largest_distance = std::max(figures.largest_distance, float(plane.distance(outline.corner(v))));
+    figures.tilt = float(outline.tilt(plane));
+    return figures;
+}
+
+}  // namespace stand_in

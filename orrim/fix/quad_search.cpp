@@ -1,0 +1,240 @@
+// Faces of three and four corners, which are most of what a model's found
+// faces are: a triangle can only be turned; a quad is turned, or cut along
+// one of its two diagonals into two triangles. The quad's three partitions
+// are weighed one by one by the same criteria, in the same order and with
+// the same figures, as the dynamic programme weighs a larger face's
+// (partition_search.h), without building its tables.
+#include "face_outline.h"
+#include "piece_shapes.h"
+#include "polygon_search.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace stand_in {
+
+namespace {
+
+enum class Verdict : std::uint8_t { unknown, passes, fails };
+
+class TriangleSearch : public PolygonSearch {
+public:
+    TriangleSearch(std::vector<Vertex> corners, bool failed_as_is) : corners_(std::move(corners))
+    {
+        turns_[0] = failed_as_is ? Verdict::fails : Verdict::unknown;
+    }
+
+    void ask(Candidates& candidates) override
+    {
+        asked_.clear();
+        for (int k = 0; k < 3; ++k)
+            if (turns_[k] == Verdict::unknown) {
+                candidates.add_turn(corners_, size_t(k));
+                asked_.push_back(k);
+            }
+    }
+
+    void take(const std::vector<bool>& passes, size_t first) override
+    {
+        for (size_t q = 0; q < asked_.size(); ++q)
+            turns_[asked_[q]] = passes[first + q] ? Verdict::passes : Verdict::fails;
+        for (int k = 0; k < 3; ++k)
+            if (turns_[k] == Verdict::passes) {
+                settle({{k, (k + 1) % 3, (k + 2) % 3}});
+                return;
+            }
+        Unmended why;
+        why.cause = FaceOutline(corners_).on_one_line() ? Unmended::Cause::on_one_line : Unmended::Cause::pieces_fail;
+        why.failing_triangles.push_back({0, 1, 2});
+        leave(why);
+    }
+
+private:
+    std::vector<Vertex> corners_;
+    Verdict turns_[3] = {};
+    std::vector<int> asked_;
+};
+
+// The triangle of a quad that leaves out corner k: its other corners in
+// order, and read from the r-th of them.
+std::array<int, 3> triangle_leaving_out(int k, int r)
+{
+    std::array<int, 3> corners{};
+    for (int v = 0, at = 0; v < 4; ++v)
+        if (v != k)
+            corners[size_t(at++)] = v;
+    std::rotate(corners.begin(), corners.begin() + r, corners.end());
+    return corners;
+}
+
+// A diagonal's two triangles, by the corner each leaves out, and their figures.
+struct Split {
+    int from, to;
+    int left_out[2];
+    float smallest_angle, largest_distance, largest_tilt, cut;
+};
+
+class QuadSearch : public PolygonSearch {
+public:
+    QuadSearch(std::vector<Vertex> corners, bool failed_as_is) : corners_(std::move(corners)), outline_(corners_)
+    {
+        turns_[0] = failed_as_is ? Verdict::fails : Verdict::unknown;
+        // In the order the dynamic programme meets them, so that exact ties go the same way.
+        for (const auto& [from, to] : {std::pair{1, 3}, std::pair{0, 2}})
+            if (outline_.usable(from, to))
+                splits_.push_back(split(from, to));
+    }
+
+    void ask(Candidates& candidates) override;
+    void take(const std::vector<bool>& passes, size_t first) override;
+
+private:
+    Split split(int from, int to) const;
+    // The rotation a triangle would be read from: the first not known to fail; -1 when all fail.
+    int rotation(int left_out) const;
+    // The best split, taking triangles without a verdict as passing; none when no split can pass.
+    const Split* best_split() const;
+    void decide();
+
+    std::vector<Vertex> corners_;
+    FaceOutline outline_;
+    Verdict turns_[4] = {};
+    Verdict triangles_[4][3] = {};  // by the corner left out, then the rotation
+    std::vector<Split> splits_;
+    // This round's questions: a turn (0 to 3), or 4 + 3 * left out + rotation.
+    std::vector<int> asked_;
+};
+
+Split QuadSearch::split(int from, int to) const
+{
+    // Along 0-2 the triangles leave out 3 and 1; along 1-3, 0 and 2.
+    Split s{from, to, {from == 0 ? 3 : 0, from == 0 ? 1 : 2}, std::numeric_limits<float>::infinity(), 0, 0, 0};
+    for (const int left_out : s.left_out) {
+        const std::array<int, 3> t = triangle_leaving_out(left_out, 0);
+        const PieceFigures figures = piece_figures(outline_, {t[0], t[1], t[2]});
+        s.smallest_angle = std::min(s.smallest_angle, figures.smallest_angle);
+        s.largest_distance = std::max(s.largest_distance, figures.largest_distance);
+        s.largest_tilt = std::max(s.largest_tilt, figures.tilt);
+    }
+    s.cut = float(outline_.length(from, to));
+    return s;
+}
+
+int QuadSearch::rotation(int left_out) const
+{
+    for (int r = 0; r < 3; ++r)
+        if (triangles_[left_out][r] != Verdict::fails)
+            return r;
+    return -1;
+}
+
+const Split* QuadSearch::best_split() const
+{
+    std::vector<const Split*> open;
+    for (const Split& s : splits_)
+        if (rotation(s.left_out[0]) >= 0 && rotation(s.left_out[1]) >= 0)
+            open.push_back(&s);
+    if (open.empty())
+        return nullptr;
+    // Each criterion keeps those within its bound of the best, as the dynamic programme does.
+    float best_angle = 0;
+    for (const Split* s : open)
+        best_angle = std::max(best_angle, s->smallest_angle);
+    const auto drop = [&open](auto too_bad) { open.erase(std::remove_if(open.begin(), open.end(), too_bad), open.end()); };
+    drop([&](const Split* s) { return s->smallest_angle < least_angle_allowed(best_angle); });
+    float best_distance = std::numeric_limits<float>::infinity();
+    for (const Split* s : open)
+        best_distance = std::min(best_distance, s->largest_distance);
+    drop([&](const Split* s) { return s->largest_distance > most_distance_allowed(best_distance); });
+    float best_tilt = std::numeric_limits<float>::infinity();
+    for (const Split* s : open)
+        best_tilt = std::min(best_tilt, s->largest_tilt);
+    drop([&](const Split* s) { return s->largest_tilt > most_tilt_allowed(best_tilt); });
+    const auto penalty = [this](const Split* s) { return (rotation(s->left_out[0]) > 0) + (rotation(s->left_out[1]) > 0); };
+    return *std::min_element(open.begin(), open.end(), [&](const Split* x, const Split* y) {
+        return x->cut != y->cut ? x->cut < y->cut : penalty(x) < penalty(y);
+    });
+}
+
+void QuadSearch::ask(Candidates& candidates)
+{
+    asked_.clear();
+    for (int k = 0; k < 4; ++k)
+        if (turns_[k] == Verdict::unknown) {
+            candidates.add_turn(corners_, size_t(k));
+            asked_.push_back(k);
+        }
+    // The triangles of the best split as well, in case no turn passes: most
+    // found quads are bent, and none of their turns does.
+    if (const Split* s = best_split())
+        for (const int left_out : s->left_out) {
+            const int r = rotation(left_out);
+            if (triangles_[left_out][r] == Verdict::unknown) {
+                const std::array<int, 3> t = triangle_leaving_out(left_out, r);
+                candidates.add(corners_, t.data(), 3);
+                asked_.push_back(4 + 3 * left_out + r);
+            }
+        }
+}
+
+void QuadSearch::take(const std::vector<bool>& passes, size_t first)
+{
+    for (size_t q = 0; q < asked_.size(); ++q) {
+        const Verdict verdict = passes[first + q] ? Verdict::passes : Verdict::fails;
+        if (asked_[q] < 4)
+            turns_[asked_[q]] = verdict;
+        else
+            triangles_[(asked_[q] - 4) / 3][(asked_[q] - 4) % 3] = verdict;
+    }
+    decide();
+}
+
+void QuadSearch::decide()
+{
+    for (int k = 0; k < 4; ++k) {
+        if (turns_[k] == Verdict::unknown)
+            return;
+        if (turns_[k] == Verdict::passes) {
+            settle({{k, (k + 1) % 4, (k + 2) % 4, (k + 3) % 4}});
+            return;
+        }
+    }
+    if (const Split* s = best_split()) {
+        const int r0 = rotation(s->left_out[0]), r1 = rotation(s->left_out[1]);
+        if (triangles_[s->left_out[0]][r0] != Verdict::passes || triangles_[s->left_out[1]][r1] != Verdict::passes)
+            return;
+        // With two splits only, the best one that passes is the best: the
+        // other, whether it passes or not, cannot widen what counts as best.
+        std::vector<Piece> pieces;
+        for (const auto& [left_out, r] : {std::pair{s->left_out[0], r0}, std::pair{s->left_out[1], r1}}) {
+            const std::array<int, 3> t = triangle_leaving_out(left_out, r);
+            pieces.push_back({t[0], t[1], t[2]});
+        }
+        std::sort(pieces.begin(), pieces.end());
+        settle(std::move(pieces));
+        return;
+    }
+    Unmended why;
+    why.cause = outline_.on_one_line()      ? Unmended::Cause::on_one_line
+                : outline_.crosses_itself() ? Unmended::Cause::crosses_itself
+                                            : Unmended::Cause::pieces_fail;
+    for (const Split& s : splits_)
+        for (const int left_out : s.left_out)
+            if (rotation(left_out) < 0)
+                why.failing_triangles.push_back(triangle_leaving_out(left_out, 0));
+    leave(why);
+}
+
+}  // namespace
+
+std::unique_ptr<PolygonSearch> make_triangle_search(std::vector<Vertex> corners, bool failed_as_is)
+{
+    return std::make_unique<TriangleSearch>(std::move(corners), failed_as_is);
+}
+
+std::unique_ptr<PolygonSearch> make_quad_search(std::vector<Vertex> corners, bool failed_as_is)
+{
+    return std::make_unique<QuadSearch>(std::move(corners), failed_as_is);
+}
+
+}  // namespace stand_in
