@@ -268,6 +268,8 @@ TEST_F(FixCases, EachFixtureIsMendedByTheLeastChange)
         {"fix_folded_heptagon.obj", {{Done::split, 2}}, "f 1 2 3 4\nf 1 4 5 6 7\n"},
         // One diagonal leaves a triangle that fails from every corner, the other does not.
         {"fix_other_diagonal.obj", {{Done::split, 2}}, "f 1 2 3\nf 1 3 4\n"},
+        // Far out, the quad of the two pieces passes read from its last corner only.
+        {"fix_far_pentagon.obj", {{Done::split, 2}}, "f 3 4 5\nf 5 1 2 3\n"},
         // The cut stays clear of the corner given twice; the piece that holds both passes.
         {"fix_repeated_corner.obj", {{Done::split, 2}}, "f 1 2 3\nf 1 3 4 5\n"},
         {"fix_continued.obj", {{Done::split, 2}},
@@ -600,7 +602,7 @@ protected:
         std::uniform_real_distribution<double> unit(0, 1);
         std::vector<Vertex> corners;
         const double rx = 1 + 4 * unit(random), ry = 1 + 4 * unit(random);
-        const double offset = unit(random) < 0.15 ? 200 : 0;
+        const double offset = unit(random) < 0.4 ? 200 : 0;
         const int kind = int(unit(random) * 3), fold_from = int(unit(random) * n), fold_to = (fold_from + 2) % n;
         for (int i = 0; i < n; ++i) {
             const double angle = 2 * M_PI * (i + 0.4 * unit(random)) / n;

@@ -171,6 +171,15 @@ FaceOutline::Plane FaceOutline::fitted_plane(const std::vector<Eigen::Vector3d>&
     Plane plane;
     if (points.empty())
         return plane;
+    if (points.size() == 3) {
+        // Three points: their own plane, through their mean.
+        plane.point = (points[0] + points[1] + points[2]) / 3;
+        const Eigen::Vector3d normal = (points[1] - points[0]).cross(points[2] - points[0]);
+        if (normal.norm() > 0) {
+            plane.normal = normal.normalized();
+            return plane;
+        }
+    }
     // Taken about the first point, so that points far from the origin keep their digits.
     const Eigen::Vector3d& origin = points.front();
     Eigen::Vector3d mean = Eigen::Vector3d::Zero();

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <new>
 #include <thread>
@@ -31,6 +35,15 @@ bool can_fix(const std::string& path, const std::string& fixed_file, std::string
         return false;
     }
     return true;
+}
+
+// Freed memory goes back to the system, so that the next large allocation
+// takes those pages rather than new ones.
+void give_back_free_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 std::vector<Vertex> corners_of(const Surface* surface)
@@ -152,6 +165,12 @@ public:
         return scanned_;
     }
 
+    void release()
+    {
+        std::string().swap(text);
+        std::unordered_map<int, FaceStatement>().swap(statements);
+    }
+
     std::string text;
     std::unordered_map<int, FaceStatement> statements;
 
@@ -205,6 +224,12 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::vecto
         to_write.push_back({report.found[i].line, &scan.statements.at(report.found[i].line), &mended[i]});
     std::vector<int> unfixed_lines;
     const std::string fixed = fixed_text(scan.text, std::move(to_write), unfixed_lines);
+    // The read-back holds a second scene while the first is alive: what is no
+    // longer needed goes first, so that the fix needs little more than twice
+    // what the check does.
+    scan.release();
+    std::vector<MendedFace>().swap(mended);
+    give_back_free_memory();
     if (!check_and_write(judge, host, fixed, unfixed_lines, fixed_file, error))
         return false;
     summary.written = true;

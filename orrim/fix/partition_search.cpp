@@ -117,7 +117,8 @@ Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts)
                 if (((turn.on | bit(a)) & bit(i)) != 0)
                     turns_from_[size_t(i)].push_back(t);
         } else {
-            turns_over_[c < a ? at(c, b) : at(b, a)].push_back(t);
+            // c < a < b reads over b-c, b < c < a over a-b.
+            turns_over_[a < b ? at(c, b) : at(b, a)].push_back(t);
         }
     }
     options_.resize(size_t(n_) * size_t(n_));

@@ -76,20 +76,23 @@ struct Split {
 
 class QuadSearch : public PolygonSearch {
 public:
-    QuadSearch(std::vector<Vertex> corners, bool failed_as_is) : corners_(std::move(corners)), outline_(corners_)
+    QuadSearch(std::vector<Vertex> corners, bool failed_as_is) : corners_(std::move(corners))
     {
         turns_[0] = failed_as_is ? Verdict::fails : Verdict::unknown;
+        const FaceOutline outline(corners_);
+        on_one_line_ = outline.on_one_line();
+        crosses_itself_ = outline.crosses_itself();
         // In the order the dynamic programme meets them, so that exact ties go the same way.
         for (const auto& [from, to] : {std::pair{1, 3}, std::pair{0, 2}})
-            if (outline_.usable(from, to))
-                splits_.push_back(split(from, to));
+            if (outline.usable(from, to))
+                splits_[split_count_++] = split(outline, from, to);
     }
 
     void ask(Candidates& candidates) override;
     void take(const std::vector<bool>& passes, size_t first) override;
 
 private:
-    Split split(int from, int to) const;
+    static Split split(const FaceOutline& outline, int from, int to);
     // The rotation a triangle would be read from: the first not known to fail; -1 when all fail.
     int rotation(int left_out) const;
     // The best split, taking triangles without a verdict as passing; none when no split can pass.
@@ -97,26 +100,27 @@ private:
     void decide();
 
     std::vector<Vertex> corners_;
-    FaceOutline outline_;
+    bool on_one_line_ = false, crosses_itself_ = false;
     Verdict turns_[4] = {};
     Verdict triangles_[4][3] = {};  // by the corner left out, then the rotation
-    std::vector<Split> splits_;
+    Split splits_[2];
+    int split_count_ = 0;
     // This round's questions: a turn (0 to 3), or 4 + 3 * left out + rotation.
     std::vector<int> asked_;
 };
 
-Split QuadSearch::split(int from, int to) const
+Split QuadSearch::split(const FaceOutline& outline, int from, int to)
 {
     // Along 0-2 the triangles leave out 3 and 1; along 1-3, 0 and 2.
     Split s{from, to, {from == 0 ? 3 : 0, from == 0 ? 1 : 2}, std::numeric_limits<float>::infinity(), 0, 0, 0};
     for (const int left_out : s.left_out) {
         const std::array<int, 3> t = triangle_leaving_out(left_out, 0);
-        const PieceFigures figures = piece_figures(outline_, {t[0], t[1], t[2]});
+        const PieceFigures figures = piece_figures(outline, {t[0], t[1], t[2]});
         s.smallest_angle = std::min(s.smallest_angle, figures.smallest_angle);
         s.largest_distance = std::max(s.largest_distance, figures.largest_distance);
         s.largest_tilt = std::max(s.largest_tilt, figures.tilt);
     }
-    s.cut = float(outline_.length(from, to));
+    s.cut = float(outline.length(from, to));
     return s;
 }
 
@@ -131,9 +135,9 @@ int QuadSearch::rotation(int left_out) const
 const Split* QuadSearch::best_split() const
 {
     std::vector<const Split*> open;
-    for (const Split& s : splits_)
-        if (rotation(s.left_out[0]) >= 0 && rotation(s.left_out[1]) >= 0)
-            open.push_back(&s);
+    for (int k = 0; k < split_count_; ++k)
+        if (rotation(splits_[k].left_out[0]) >= 0 && rotation(splits_[k].left_out[1]) >= 0)
+            open.push_back(&splits_[k]);
     if (open.empty())
         return nullptr;
     // Each criterion keeps those within its bound of the best, as the dynamic programme does.
@@ -215,11 +219,11 @@ void QuadSearch::decide()
         return;
     }
     Unmended why;
-    why.cause = outline_.on_one_line()      ? Unmended::Cause::on_one_line
-                : outline_.crosses_itself() ? Unmended::Cause::crosses_itself
-                                            : Unmended::Cause::pieces_fail;
-    for (const Split& s : splits_)
-        for (const int left_out : s.left_out)
+    why.cause = on_one_line_      ? Unmended::Cause::on_one_line
+                : crosses_itself_ ? Unmended::Cause::crosses_itself
+                                  : Unmended::Cause::pieces_fail;
+    for (int k = 0; k < split_count_; ++k)
+        for (const int left_out : splits_[k].left_out)
             if (rotation(left_out) < 0)
                 why.failing_triangles.push_back(triangle_leaving_out(left_out, 0));
     leave(why);
