@@ -7,6 +7,7 @@
 // every partition of a small face and asks the plug-in about each piece whole.
 #include "check_policy.h"
 #include "face_mending.h"
+#include "face_outline.h"
 #include "fix_scene.h"
 #include "module_loader.h"
 #include "obj_reader.h"
@@ -253,7 +254,7 @@ public:
 struct FixCase {
     const char* fixture;
     std::vector<std::pair<SurfaceFix::Done, int>> outcomes;  // for each found face: what was done, how many pieces
-    std::string replaced_by;  // the lines written in place of the found faces, in file order
+    const char* replaced_by;  // the lines written in place of the found faces, in file order; null: not held to one
 };
 
 TEST_F(FixCases, EachFixtureIsMendedByTheLeastChange)
@@ -270,6 +271,8 @@ TEST_F(FixCases, EachFixtureIsMendedByTheLeastChange)
         {"fix_other_diagonal.obj", {{Done::split, 2}}, "f 1 2 3\nf 1 3 4\n"},
         // Far out, the quad of the two pieces passes read from its last corner only.
         {"fix_far_pentagon.obj", {{Done::split, 2}}, "f 3 4 5\nf 5 1 2 3\n"},
+        // One piece leaves out a corner on its plane, to need fewer pieces in all.
+        {"fix_strip.obj", {{Done::split, 4}}, nullptr},
         // The cut stays clear of the corner given twice; the piece that holds both passes.
         {"fix_repeated_corner.obj", {{Done::split, 2}}, "f 1 2 3\nf 1 3 4 5\n"},
         {"fix_continued.obj", {{Done::split, 2}},
@@ -292,7 +295,9 @@ TEST_F(FixCases, EachFixtureIsMendedByTheLeastChange)
         for (const Replacement& replacement : replacements(fixed))
             for (const std::string& line : replacement.after)
                 replaced += line;
-        EXPECT_EQ(replaced, c.replaced_by);
+        if (c.replaced_by != nullptr) {
+            EXPECT_EQ(replaced, c.replaced_by);
+        }
     }
 }
 
@@ -596,11 +601,34 @@ protected:
 
     // A convex polygon round the origin, in one of three kinds of bend:
     // corners lifted from a plane, a fold along a diagonal, or every corner
-    // off at random; now and then two hundred units out.
+    // off at random; now and then two hundred units out. Or a long strip,
+    // slanted and ninety units out, with corners along its long sides, which
+    // the plug-in's single precision finds flat only in parts.
     static std::vector<Vertex> random_face(std::mt19937& random, int n)
     {
         std::uniform_real_distribution<double> unit(0, 1);
         std::vector<Vertex> corners;
+        if (unit(random) < 0.25) {
+            const double length = 20 + 20 * unit(random), width = 1 + unit(random);
+            std::vector<double> along{0, 1};
+            for (int k = 2; k < n; ++k)
+                along.push_back(unit(random));
+            std::sort(along.begin() + 2, along.end());
+            // Down one long side and back along the other: the ends first and last.
+            const int down = (n - 2) / 2;
+            std::vector<std::pair<double, double>> outline{{0, 0}};
+            for (int k = 0; k < down; ++k)
+                outline.push_back({along[size_t(2 + k)], 0});
+            outline.push_back({1, 0});
+            outline.push_back({1, width});
+            for (int k = n - 3; k >= down; --k)
+                outline.push_back({along[size_t(2 + k)], width});
+            outline.resize(size_t(n));
+            for (const auto& [t, w] : outline)
+                corners.push_back({float(-35 + 0.7071 * length * t), float(85 + w),
+                                   float(37 + 0.7071 * length * t + 0.0002 * w * t)});
+            return corners;
+        }
         const double rx = 1 + 4 * unit(random), ry = 1 + 4 * unit(random);
         const double offset = unit(random) < 0.4 ? 200 : 0;
         const int kind = int(unit(random) * 3), fold_from = int(unit(random) * n), fold_to = (fold_from + 2) % n;
@@ -631,7 +659,17 @@ TEST_F(SearchReference, FewestPiecesAndBestAngleOfEveryPartition)
         Polygon whole(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             whole[size_t(i)] = i;
-        const std::vector<Partition> all = partitions(whole);
+        // Along diagonals inside it: a strip's corners on one side see each other only along it.
+        const FaceOutline outline(corners);
+        std::vector<Partition> all;
+        for (const Partition& partition : partitions(whole))
+            if (std::all_of(partition.begin(), partition.end(), [&](const Polygon& piece) {
+                    for (size_t k = 0; k < piece.size(); ++k)
+                        if (!outline.usable(piece[k], piece[(k + 1) % piece.size()]))
+                            return false;
+                    return true;
+                }))
+                all.push_back(partition);
         std::set<Polygon> pieces;
         for (const Partition& partition : all)
             pieces.insert(partition.begin(), partition.end());

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
+#include <map>
 
 namespace stand_in {
 
@@ -14,29 +14,17 @@ namespace {
 
 enum class Criterion { angle, distance, tilt, cuts };
 
-// A piece a sub-polygon may hold: its corners, the turn it is read from,
-// and its figures, which do not depend on the criterion and are worked out
-// only for a piece that is among the fewest for its sub-polygon.
-struct PieceOption {
-    CornerBits corners;
-    int turn;  // among the verdicts' turns
-    float cut;
-    bool from_first_corner;
-    bool figured = false;
-    PieceFigures figures{};
-};
-
 // What a part of a partition comes to under one criterion: how many pieces,
 // and its figure (the smallest angle, the largest distance or tilt, or the
-// length of its cuts); for the cuts, how many pieces are not read from
-// their first corner.
+// length of its cuts); for the cuts, how many pieces are not read from their
+// first corner. Kept small: the walks keep many of them.
 struct Value {
     float figure = 0;
-    int count = 0;
-    int penalty = 0;
+    std::uint8_t count = 0;
+    std::uint8_t penalty = 0;
 };
 
-constexpr int no_partition = std::numeric_limits<int>::max();
+constexpr std::uint8_t no_partition = std::numeric_limits<std::uint8_t>::max();
 
 struct Bounds {
     double least_angle = -1;
@@ -44,20 +32,30 @@ struct Bounds {
     double most_tilt = std::numeric_limits<double>::infinity();
 };
 
-CornerBits corners_between(int i, int j)
-{
-    const CornerBits up_to_j = j == 63 ? ~CornerBits(0) : (bit(j + 1) - 1);
-    return up_to_j & ~(bit(i) - 1);
-}
+// A walk's memo entry: its value and the step chosen (a node, or -1 for the
+// face's side to the next corner); -2 until worked out.
+struct Step {
+    Value value;
+    std::int8_t choice = -2;
+};
 
-std::vector<int> corners_of(CornerBits bits)
-{
-    std::vector<int> corners;
-    for (int v = 0; bits != 0; ++v, bits >>= 1)
-        if ((bits & 1) != 0)
-            corners.push_back(v);
-    return corners;
-}
+// A turn as the search uses it. A piece read from it walks through the
+// turn's plane set: from its first corner i through `left` to a, then b,
+// then from c through `right` to its last corner j.
+struct SearchTurn {
+    int index;  // among the verdicts' turns
+    int a, b, c;
+    bool triangle_passes;  // the plug-in has passed the triangle a b c (else it has no verdict yet)
+    CornerBits plane;
+    const PlaneSetShape* shape;
+    std::vector<int> left;   // the corners before a it may hold (a follows them)
+    std::vector<int> right;  // c, then the corners after it may hold
+    // The walks' memos, opened when first needed.
+    std::vector<Step> onward_by_side;            // by left position (or left.size() for a): reached along a side
+    std::vector<std::vector<Step>> onward_by_cut;  // by left position p, then position q - first_cut_to(p)
+    std::vector<Step> back_by_side;              // by right position
+    std::vector<std::vector<Step>> back_by_cut;    // by right position q, then position p
+};
 
 class Search {
 public:
@@ -69,150 +67,125 @@ public:
 
 private:
     size_t at(int i, int j) const { return size_t(i) * size_t(n_) + size_t(j); }
-    // Every piece the sub-polygon (i, j) may hold, one for each set of corners.
-    void gather_options(int i, int j);
-    PieceOption option(CornerBits corners, int turn, int i, int j) const;
 
+    Value identity() const { return {criterion_ == Criterion::angle ? std::numeric_limits<float>::infinity() : 0.f, 0, 0}; }
+    static Value invalid() { return {0.f, no_partition, 0}; }
+    static bool valid(const Value& v) { return v.count != no_partition; }
     Value combine(const Value& x, const Value& y) const;
     bool better(const Value& x, const Value& y) const;
-    // How many pieces the option comes to with the sub-polygons it leaves out.
-    int count_of(const PieceOption& option, int i) const;
-    const PieceFigures& figures_of(PieceOption& option);
-    // The option's value with the sub-polygons it leaves out; none when a bound excludes it.
-    Value value_of(PieceOption& option, int i);
+
+    Value angle_term(int u, int v, int w);
+    Value distance_term(const SearchTurn& turn, int v) const;
+    Value tilt_term(const SearchTurn& turn) const;
+    Value cut_term(int i, int j) const;
+    Value gap(int u, int x) const;
+
+    // Walking left to a: from left position q (or a), reached from corner u.
+    int left_node(const SearchTurn& turn, int q) const { return q == int(turn.left.size()) ? turn.a : turn.left[size_t(q)]; }
+    int first_cut_to(const SearchTurn& turn, int p) const;
+    Value onward(SearchTurn& turn, int q, int u, Step& memo);
+    Value onward_by_side(SearchTurn& turn, int q);
+    Value onward_by_cut(SearchTurn& turn, int p, int q);
+    Value best_onward(SearchTurn& turn, int q, int u, std::int8_t& choice);
+    // Walking right from c: to right position q, the last step from p.
+    int last_cut_from(const SearchTurn& turn, int q) const;
+    Value back(SearchTurn& turn, int p, int q);
+    Value back_by_side(SearchTurn& turn, int q);
+    Value back_by_cut(SearchTurn& turn, int p, int q);
+    Value best_back(SearchTurn& turn, int q, int w, std::int8_t& choice);
+
+    Value left_part(SearchTurn& turn, int i, int j, std::int8_t& choice);
+    Value right_part(SearchTurn& turn, int i, int j, std::int8_t& choice);
+    void try_turn(int t, int i, int j);
     void solve_sub_polygon(int i, int j);
+
+    void walk_onward(const SearchTurn& turn, int q, std::int8_t choice, std::vector<int>& path) const;
+    void walk_back(const SearchTurn& turn, int q, std::int8_t choice, std::vector<int>& path) const;
     void add_pieces(int i, int j, Partition& partition) const;
 
     const FaceOutline& outline_;
-    const PlaneVerdicts& verdicts_;
     int n_;
-    // The turns that may read a piece of a sub-polygon: by its first corner
-    // i those of a < b < c with i in their plane set up to a, by (i, j) those
-    // that read over the closing side j-i.
+    std::vector<SearchTurn> turns_;
+    std::map<CornerBits, PlaneSetShape> shapes_;
+    // The turns that may read a sub-polygon's piece: by its first corner i,
+    // those of a < b < c with i in their plane set up to a; by (i, j), those
+    // that read over its closing side j-i.
     std::vector<std::vector<int>> turns_from_;
     std::vector<std::vector<int>> turns_over_;
-    std::vector<std::vector<PieceOption>> options_;  // by sub-polygon
-    std::vector<float> angles_;                      // by (u * n + v) * n + w; NaN until worked out
-    std::vector<int> counts_;                        // of the options of the sub-polygon being solved
+    std::vector<float> angles_;  // by (u * n + v) * n + w; NaN until worked out
 
     Criterion criterion_ = Criterion::angle;
     Bounds bounds_;
-    std::vector<Value> best_;    // by sub-polygon
-    std::vector<int> chosen_;    // by sub-polygon: the option taken
+    struct Chosen {
+        int turn = -1;
+        std::int8_t left = -2, right = -2;
+    };
+    std::vector<Value> best_;  // by sub-polygon
+    std::vector<Chosen> chosen_;
 };
 
-Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts)
-    : outline_(outline), verdicts_(verdicts), n_(outline.size())
+Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outline_(outline), n_(outline.size())
 {
     turns_from_.resize(size_t(n_));
     turns_over_.resize(size_t(n_) * size_t(n_));
-    const std::vector<Turn>& turns = verdicts.turns();
-    for (int t = 0; t < int(turns.size()); ++t) {
-        const Turn& turn = turns[size_t(t)];
+    angles_.assign(size_t(n_) * size_t(n_) * size_t(n_), std::numeric_limits<float>::quiet_NaN());
+    for (const Turn& turn : verdicts.turns()) {
         if (turn.triangle == Turn::Triangle::fails)
             continue;
-        const int a = turn.a, b = turn.b, c = turn.c;
+        const int a = turn.a, b = turn.b, c = turn.c, t = int(turns_.size());
+        SearchTurn searched{int(&turn - verdicts.turns().data()),
+                            a,
+                            b,
+                            c,
+                            turn.triangle == Turn::Triangle::passes,
+                            turn.on | bit(a) | bit(b) | bit(c),
+                            nullptr,
+                            {},
+                            {},
+                            {},
+                            {},
+                            {},
+                            {}};
+        auto shape = shapes_.find(searched.plane);
+        if (shape == shapes_.end())
+            shape = shapes_.emplace(searched.plane, plane_set_shape(outline, searched.plane)).first;
+        searched.shape = &shape->second;
         if (a < b && b < c) {
-            for (int i = 0; i <= a; ++i)
-                if (((turn.on | bit(a)) & bit(i)) != 0)
-                    turns_from_[size_t(i)].push_back(t);
+            for (int v = 0; v < a; ++v)
+                if ((turn.on & bit(v)) != 0)
+                    searched.left.push_back(v);
+            searched.right.push_back(c);
+            for (int v = c + 1; v < n_; ++v)
+                if ((turn.on & bit(v)) != 0)
+                    searched.right.push_back(v);
+            for (int i : searched.left)
+                turns_from_[size_t(i)].push_back(t);
+            turns_from_[size_t(a)].push_back(t);
+        } else if (a < b) {
+            // c < a < b: from c through the left to a, then b; it closes b-c.
+            searched.left.push_back(c);
+            for (int v = c + 1; v < a; ++v)
+                if ((turn.on & bit(v)) != 0)
+                    searched.left.push_back(v);
+            turns_over_[at(c, b)].push_back(t);
         } else {
-            // c < a < b reads over b-c, b < c < a over a-b.
-            turns_over_[a < b ? at(c, b) : at(b, a)].push_back(t);
+            // b < c < a: from b to c, through the right to a; it closes a-b.
+            searched.right.push_back(c);
+            for (int v = c + 1; v < a; ++v)
+                if ((turn.on & bit(v)) != 0)
+                    searched.right.push_back(v);
+            searched.right.push_back(a);
+            turns_over_[at(b, a)].push_back(t);
         }
+        turns_.push_back(std::move(searched));
     }
-    options_.resize(size_t(n_) * size_t(n_));
-    angles_.assign(size_t(n_) * size_t(n_) * size_t(n_), std::numeric_limits<float>::quiet_NaN());
-    for (int length = 2; length < n_; ++length)
-        for (int i = 0; i + length < n_; ++i) {
-            const int j = i + length;
-            if (length == n_ - 1 || (outline_.usable_from(i) & bit(j)) != 0)
-                gather_options(i, j);
-        }
-}
-
-// A piece read from a turn holds every corner of the turn's plane set that
-// lies within its sub-polygon: leaving one out would leave it to a smaller
-// sub-polygon of at least one more piece, while the piece that keeps it
-// passes as well, has no angle smaller (the sides at the corners around it
-// open wider) and keeps the others' angles. So the piece of sub-polygon
-// (i, j) read from a turn is the turn's plane set from i to j, and turns
-// with the same set there give the same piece: it is weighed once, read
-// from its first corner where a turn allows, else from the first turn that does.
-void Search::gather_options(int i, int j)
-{
-    const CornerBits within = corners_between(i, j), ends = bit(i) | bit(j);
-    std::unordered_map<CornerBits, int> turn_of;  // by corners
-    std::vector<CornerBits> order;
-    const std::vector<Turn>& turns = verdicts_.turns();
-    const auto consider = [&](int t) {
-        const Turn& turn = turns[size_t(t)];
-        const CornerBits plane_set = turn.on | bit(turn.a) | bit(turn.b) | bit(turn.c);
-        if ((plane_set & ends) != ends)
-            return;
-        const CornerBits corners = plane_set & within;
-        const auto [known, added] = turn_of.emplace(corners, t);
-        if (added)
-            order.push_back(corners);
-        else if (turn.a == i && turns[size_t(known->second)].a != i)
-            known->second = t;
-    };
-    // The turn must be three corners in a row of the piece, its closing side j-i included.
-    for (const int t : turns_from_[size_t(i)])
-        if (turns[size_t(t)].c <= j)
-            consider(t);
-    for (const int t : turns_over_[at(i, j)])
-        consider(t);
-    std::vector<PieceOption>& options = options_[at(i, j)];
-    for (const CornerBits corners : order) {
-        // Every side that skips corners must run inside the face.
-        bool inside = true;
-        for (CornerBits rest = corners; rest != 0 && inside; rest &= rest - 1) {
-            const int v = __builtin_ctzll(rest);
-            const CornerBits after = (rest & (rest - 1));
-            const int next = after == 0 ? -1 : __builtin_ctzll(after);
-            inside = next < 0 || next == v + 1 || (outline_.usable_from(v) & bit(next)) != 0;
-        }
-        if (inside)
-            options.push_back(option(corners, turn_of[corners], i, j));
-    }
-}
-
-PieceOption Search::option(CornerBits corners, int turn, int i, int j) const
-{
-    return {corners, turn, i == 0 && j == n_ - 1 ? 0.f : float(outline_.length(i, j)),
-            verdicts_.turns()[size_t(turn)].a == i};
-}
-
-// piece_figures, with the angles kept: sub-polygons share most of them.
-const PieceFigures& Search::figures_of(PieceOption& option)
-{
-    if (option.figured)
-        return option.figures;
-    const std::vector<int> piece = corners_of(option.corners);
-    const size_t m = piece.size();
-    option.figures = PieceFigures{std::numeric_limits<float>::infinity(), 0, 0};
-    for (size_t k = 0; k < m; ++k) {
-        const int u = piece[(k + m - 1) % m], v = piece[k], w = piece[(k + 1) % m];
-        float& angle = angles_[(size_t(u) * size_t(n_) + size_t(v)) * size_t(n_) + size_t(w)];
-        if (std::isnan(angle))
-            angle = float(outline_.angle(u, v, w));
-        option.figures.smallest_angle = std::min(option.figures.smallest_angle, angle);
-    }
-    const FaceOutline::Plane plane = outline_.fitted_plane(piece);
-    for (const int v : piece)
-        option.figures.largest_distance =
-            std::max(option.figures.largest_distance, float(plane.distance(outline_.corner(v))));
-    option.figures.tilt = float(outline_.tilt(plane));
-    option.figured = true;
-    return option.figures;
 }
 
 Value Search::combine(const Value& x, const Value& y) const
 {
-    if (x.count == no_partition || y.count == no_partition)
-        return {0, no_partition, 0};
-    Value sum{0, x.count + y.count, x.penalty + y.penalty};
+    if (!valid(x) || !valid(y))
+        return invalid();
+    Value sum{0.f, std::uint8_t(x.count + y.count), std::uint8_t(x.penalty + y.penalty)};
     switch (criterion_) {
     case Criterion::angle:
         sum.figure = std::min(x.figure, y.figure);
@@ -232,7 +205,7 @@ bool Search::better(const Value& x, const Value& y) const
 {
     if (x.count != y.count)
         return x.count < y.count;
-    if (x.count == no_partition)
+    if (!valid(x))
         return false;
     switch (criterion_) {
     case Criterion::angle:
@@ -248,116 +221,393 @@ bool Search::better(const Value& x, const Value& y) const
     return x.penalty < y.penalty;
 }
 
-int Search::count_of(const PieceOption& option, int i) const
+Value Search::angle_term(int u, int v, int w)
 {
-    int count = 1;
-    int last = i;
-    for (CornerBits rest = option.corners & ~bit(i); rest != 0; rest &= rest - 1) {
-        const int next = __builtin_ctzll(rest);
-        if (next != last + 1) {
-            const int gap = best_[at(last, next)].count;
-            if (gap == no_partition)
-                return no_partition;
-            count += gap;
+    float& angle = angles_[(size_t(u) * size_t(n_) + size_t(v)) * size_t(n_) + size_t(w)];
+    if (std::isnan(angle))
+        angle = float(outline_.angle(u, v, w));
+    if (angle < bounds_.least_angle)
+        return invalid();
+    return criterion_ == Criterion::angle ? Value{angle, 0, 0} : identity();
+}
+
+Value Search::distance_term(const SearchTurn& turn, int v) const
+{
+    const float distance = float(turn.shape->distance[size_t(v)]);
+    if (distance > bounds_.most_distance)
+        return invalid();
+    return criterion_ == Criterion::distance ? Value{distance, 0, 0} : identity();
+}
+
+Value Search::tilt_term(const SearchTurn& turn) const
+{
+    const float tilt = float(turn.shape->tilt);
+    if (tilt > bounds_.most_tilt)
+        return invalid();
+    return criterion_ == Criterion::tilt ? Value{tilt, 0, 0} : identity();
+}
+
+Value Search::cut_term(int i, int j) const
+{
+    if (criterion_ != Criterion::cuts || (i == 0 && j == n_ - 1))
+        return identity();  // the face's own side is no cut
+    return {float(outline_.length(i, j)), 0, 0};
+}
+
+Value Search::gap(int u, int x) const
+{
+    return x == u + 1 ? identity() : best_[at(u, x)];
+}
+
+// A piece read from a turn steps between corners of the turn's plane set:
+// along the face's side, or by a cut that leaves out corners of which one at
+// least is off the turn's plane, as a piece that leaves out only corners on
+// it has one that keeps them and is made of fewer pieces (the corners it
+// takes in pass with the same turn, and no angle gets smaller).
+
+// The first left position a cut from left position p may reach: past the
+// first corner after it that is off the turn's plane.
+int Search::first_cut_to(const SearchTurn& turn, int p) const
+{
+    const int x = left_node(turn, p);
+    int off = x + 1;
+    while (off < turn.a && (turn.plane & bit(off)) != 0)
+        ++off;
+    if (off >= turn.a)
+        return int(turn.left.size()) + 1;  // nothing off it before a: no cut
+    return int(std::upper_bound(turn.left.begin(), turn.left.end(), off) - turn.left.begin());
+}
+
+// From left position q, reached from corner u: the best way on to a (the
+// angle at q's corner included, its distance not).
+Value Search::best_onward(SearchTurn& turn, int q, int u, std::int8_t& choice)
+{
+    const int y = left_node(turn, q), last = int(turn.left.size());
+    choice = -3;
+    if (q == last)
+        return angle_term(u, turn.a, turn.b);
+    Value best = invalid();
+    if (left_node(turn, q + 1) == y + 1) {
+        const Value along = combine(combine(angle_term(u, y, y + 1), distance_term(turn, y + 1)), onward_by_side(turn, q + 1));
+        if (better(along, best)) {
+            best = along;
+            choice = -1;
         }
-        last = next;
     }
-    return count;
+    for (int r = first_cut_to(turn, q); r <= last; ++r) {
+        const int z = left_node(turn, r);
+        if ((outline_.usable_from(y) & bit(z)) == 0)
+            continue;
+        const Value cut = combine(combine(angle_term(u, y, z), distance_term(turn, z)),
+                                  combine(gap(y, z), onward_by_cut(turn, q, r)));
+        if (better(cut, best)) {
+            best = cut;
+            choice = std::int8_t(r);
+        }
+    }
+    return best;
 }
 
-Value Search::value_of(PieceOption& option, int i)
+Value Search::onward_by_side(SearchTurn& turn, int q)
 {
-    const PieceFigures& figures = figures_of(option);
-    if (figures.smallest_angle < bounds_.least_angle || figures.largest_distance > bounds_.most_distance ||
-        figures.tilt > bounds_.most_tilt)
-        return {0, no_partition, 0};
-    Value value{0, 1, 0};
-    switch (criterion_) {
-    case Criterion::angle:
-        value.figure = figures.smallest_angle;
-        break;
-    case Criterion::distance:
-        value.figure = figures.largest_distance;
-        break;
-    case Criterion::tilt:
-        value.figure = figures.tilt;
-        break;
-    case Criterion::cuts:
-        value.figure = option.cut;
-        value.penalty = option.from_first_corner ? 0 : 1;
-        break;
-    }
-    // The sub-polygons it leaves out, between corners that are not neighbours.
-    int last = i;
-    for (CornerBits rest = option.corners & ~bit(i); rest != 0 && value.count != no_partition; rest &= rest - 1) {
-        const int next = __builtin_ctzll(rest);
-        if (next != last + 1)
-            value = combine(value, best_[at(last, next)]);
-        last = next;
-    }
-    return value;
+    if (turn.onward_by_side.empty())
+        turn.onward_by_side.resize(turn.left.size() + 1);
+    Step& memo = turn.onward_by_side[size_t(q)];
+    if (memo.choice == -2)
+        memo.value = best_onward(turn, q, left_node(turn, q) - 1, memo.choice);
+    return memo.value;
 }
 
-// The options are weighed from the fewest pieces up: those of a larger
-// count are weighed only when no option of a smaller one stays within the bounds.
+Value Search::onward_by_cut(SearchTurn& turn, int p, int q)
+{
+    if (turn.onward_by_cut.empty())
+        turn.onward_by_cut.resize(turn.left.size() + 1);
+    std::vector<Step>& row = turn.onward_by_cut[size_t(p)];
+    const int first = first_cut_to(turn, p);
+    if (row.empty())
+        row.resize(size_t(int(turn.left.size()) + 1 - first + 1));
+    Step& memo = row[size_t(q - first)];
+    if (memo.choice == -2)
+        memo.value = best_onward(turn, q, left_node(turn, p), memo.choice);
+    return memo.value;
+}
+
+// The last right position a cut into right position q may come from:
+// before the last corner ahead of it that is off the turn's plane; -1 when
+// none may.
+int Search::last_cut_from(const SearchTurn& turn, int q) const
+{
+    const int x = turn.right[size_t(q)];
+    int off = x - 1;
+    while (off > turn.c && (turn.plane & bit(off)) != 0)
+        --off;
+    if (off <= turn.c)
+        return -1;
+    return int(std::lower_bound(turn.right.begin(), turn.right.end(), off) - turn.right.begin()) - 1;
+}
+
+// Reaching right position q with the last step from corner w: the best way
+// there from c (the angle at w included; the angle at q's corner not, nor
+// the step's gap and q's distance).
+Value Search::best_back(SearchTurn& turn, int p, int x, std::int8_t& choice)
+{
+    const int w = turn.right[size_t(p)];
+    choice = -3;
+    if (p == 0)
+        return angle_term(turn.b, turn.c, x);
+    Value best = invalid();
+    if (turn.right[size_t(p - 1)] == w - 1) {
+        const Value along = combine(back_by_side(turn, p), angle_term(w - 1, w, x));
+        if (better(along, best)) {
+            best = along;
+            choice = -1;
+        }
+    }
+    for (int o = 0; o <= last_cut_from(turn, p); ++o) {
+        const int v = turn.right[size_t(o)];
+        if ((outline_.usable_from(v) & bit(w)) == 0)
+            continue;
+        const Value cut = combine(back_by_cut(turn, o, p), angle_term(v, w, x));
+        if (better(cut, best)) {
+            best = cut;
+            choice = std::int8_t(o);
+        }
+    }
+    return best;
+}
+
+// To right position q along the side from the corner before it: the walk
+// from c, its gap (none) and q's distance included.
+Value Search::back_by_side(SearchTurn& turn, int q)
+{
+    if (turn.back_by_side.empty())
+        turn.back_by_side.resize(turn.right.size());
+    Step& memo = turn.back_by_side[size_t(q)];
+    if (memo.choice == -2)
+        memo.value = combine(distance_term(turn, turn.right[size_t(q)]),
+                             best_back(turn, q - 1, turn.right[size_t(q)], memo.choice));
+    return memo.value;
+}
+
+// To right position q by a cut from right position p.
+Value Search::back_by_cut(SearchTurn& turn, int p, int q)
+{
+    if (turn.back_by_cut.empty())
+        turn.back_by_cut.resize(turn.right.size());
+    std::vector<Step>& column = turn.back_by_cut[size_t(q)];
+    if (column.empty())
+        column.resize(size_t(last_cut_from(turn, q) + 1));
+    Step& memo = column[size_t(p)];
+    if (memo.choice == -2) {
+        const int w = turn.right[size_t(p)], x = turn.right[size_t(q)];
+        memo.value = combine(combine(gap(w, x), distance_term(turn, x)), best_back(turn, p, x, memo.choice));
+    }
+    return memo.value;
+}
+
+// The piece's corners from i up to a, with the angle at i, whose side
+// before it is the closing j-i, and i's distance; choice: its first step.
+Value Search::left_part(SearchTurn& turn, int i, int j, std::int8_t& choice)
+{
+    choice = -3;
+    if (i == turn.a)
+        return combine(angle_term(j, turn.a, turn.b), distance_term(turn, turn.a));
+    const int p = int(std::lower_bound(turn.left.begin(), turn.left.end(), i) - turn.left.begin());
+    const int last = int(turn.left.size());
+    Value best = invalid();
+    if (left_node(turn, p + 1) == i + 1) {
+        const Value along =
+            combine(combine(angle_term(j, i, i + 1), distance_term(turn, i + 1)), onward_by_side(turn, p + 1));
+        if (better(along, best)) {
+            best = along;
+            choice = -1;
+        }
+    }
+    for (int r = first_cut_to(turn, p); r <= last; ++r) {
+        const int z = left_node(turn, r);
+        if ((outline_.usable_from(i) & bit(z)) == 0)
+            continue;
+        const Value cut =
+            combine(combine(angle_term(j, i, z), distance_term(turn, z)), combine(gap(i, z), onward_by_cut(turn, p, r)));
+        if (better(cut, best)) {
+            best = cut;
+            choice = std::int8_t(r);
+        }
+    }
+    return combine(best, distance_term(turn, i));
+}
+
+// The piece's corners from c up to j, with the angle at j, whose side after
+// it is the closing j-i; choice: where its last step comes from.
+Value Search::right_part(SearchTurn& turn, int i, int j, std::int8_t& choice)
+{
+    choice = -3;
+    if (j == turn.c)
+        return combine(angle_term(turn.b, turn.c, i), distance_term(turn, turn.c));
+    const int q = int(std::lower_bound(turn.right.begin(), turn.right.end(), j) - turn.right.begin());
+    Value best = invalid();
+    if (turn.right[size_t(q - 1)] == j - 1) {
+        const Value along = combine(back_by_side(turn, q), angle_term(j - 1, j, i));
+        if (better(along, best)) {
+            best = along;
+            choice = -1;
+        }
+    }
+    for (int o = 0; o <= last_cut_from(turn, q); ++o) {
+        const int w = turn.right[size_t(o)];
+        if ((outline_.usable_from(w) & bit(j)) == 0)
+            continue;
+        const Value cut = combine(back_by_cut(turn, o, q), angle_term(w, j, i));
+        if (better(cut, best)) {
+            best = cut;
+            choice = std::int8_t(o);
+        }
+    }
+    return best;
+}
+
+void Search::try_turn(int t, int i, int j)
+{
+    SearchTurn& turn = turns_[size_t(t)];
+    const int a = turn.a, b = turn.b, c = turn.c;
+    Value piece = identity();
+    piece.count = 1;
+    piece = combine(piece, combine(tilt_term(turn), cut_term(i, j)));
+    piece = combine(piece, angle_term(a, b, c));
+    for (const int corner : {a, b, c})
+        piece = combine(piece, distance_term(turn, corner));
+    if (criterion_ == Criterion::cuts && a != i)
+        piece.penalty = 1;
+    Chosen made{t, -3, -3};
+    if (a < b && b < c) {
+        piece = combine(piece, combine(gap(a, b), gap(b, c)));
+        if (valid(piece))
+            piece = combine(piece, left_part(turn, i, j, made.left));
+        if (valid(piece))
+            piece = combine(piece, right_part(turn, i, j, made.right));
+    } else if (a < b) {
+        piece = combine(piece, gap(a, b));
+        if (valid(piece))
+            piece = combine(piece, left_part(turn, i, j, made.left));
+    } else {
+        piece = combine(piece, gap(b, c));
+        if (valid(piece))
+            piece = combine(piece, right_part(turn, i, j, made.right));
+    }
+    if (better(piece, best_[at(i, j)])) {
+        best_[at(i, j)] = piece;
+        chosen_[at(i, j)] = made;
+    }
+}
+
 void Search::solve_sub_polygon(int i, int j)
 {
-    std::vector<PieceOption>& options = options_[at(i, j)];
-    counts_.resize(options.size());
-    for (size_t o = 0; o < options.size(); ++o)
-        counts_[o] = count_of(options[o], i);
-    Value& best = best_[at(i, j)];
-    for (int level = 0; best.count == no_partition;) {
-        int next = no_partition;
-        for (const int count : counts_)
-            if (count > level)
-                next = std::min(next, count);
-        if (next == no_partition)
-            return;
-        level = next;
-        for (size_t o = 0; o < options.size(); ++o) {
-            if (counts_[o] != level)
-                continue;
-            const Value value = value_of(options[o], i);
-            if (better(value, best)) {
-                best = value;
-                chosen_[at(i, j)] = int(o);
-            }
-        }
+    for (const int t : turns_from_[size_t(i)]) {
+        const SearchTurn& turn = turns_[size_t(t)];
+        if (turn.c <= j && (turn.plane & bit(j)) != 0)
+            try_turn(t, i, j);
     }
+    for (const int t : turns_over_[at(i, j)])
+        try_turn(t, i, j);
 }
 
 Value Search::run(Criterion criterion, const Bounds& bounds)
 {
     criterion_ = criterion;
     bounds_ = bounds;
-    best_.assign(size_t(n_) * size_t(n_), Value{0, no_partition, 0});
-    chosen_.assign(size_t(n_) * size_t(n_), -1);
+    best_.assign(size_t(n_) * size_t(n_), invalid());
+    chosen_.assign(size_t(n_) * size_t(n_), Chosen{});
+    for (SearchTurn& turn : turns_) {
+        std::vector<Step>().swap(turn.onward_by_side);
+        std::vector<std::vector<Step>>().swap(turn.onward_by_cut);
+        std::vector<Step>().swap(turn.back_by_side);
+        std::vector<std::vector<Step>>().swap(turn.back_by_cut);
+    }
     for (int length = 2; length < n_; ++length)
-        for (int i = 0; i + length < n_; ++i)
-            solve_sub_polygon(i, i + length);
+        for (int i = 0; i + length < n_; ++i) {
+            const int j = i + length;
+            if (length == n_ - 1 || (outline_.usable_from(i) & bit(j)) != 0)
+                solve_sub_polygon(i, j);
+        }
     return best_[at(0, n_ - 1)];
+}
+
+// The corners a walk to a takes after left position q, by the choices kept.
+void Search::walk_onward(const SearchTurn& turn, int q, std::int8_t choice, std::vector<int>& path) const
+{
+    const int last = int(turn.left.size());
+    while (choice != -3) {
+        const int next = choice == -1 ? q + 1 : choice;
+        path.push_back(left_node(turn, next));
+        const int first = first_cut_to(turn, q);
+        const Step& memo = choice == -1 ? turn.onward_by_side[size_t(next)]
+                                        : turn.onward_by_cut[size_t(q)][size_t(next - first)];
+        q = next;
+        choice = next == last ? std::int8_t(-3) : memo.choice;
+    }
+}
+
+// The corners a walk from c takes before right position q, by the choices kept, nearest first.
+void Search::walk_back(const SearchTurn& turn, int q, std::int8_t choice, std::vector<int>& path) const
+{
+    while (choice != -3) {
+        const int before = choice == -1 ? q - 1 : choice;
+        path.push_back(turn.right[size_t(before)]);
+        if (before == 0)
+            return;
+        // How `before` was reached is kept where the step into q was weighed.
+        const Step& memo = choice == -1 ? turn.back_by_side[size_t(q)] : turn.back_by_cut[size_t(q)][size_t(before)];
+        choice = memo.choice;
+        q = before;
+    }
 }
 
 void Search::add_pieces(int i, int j, Partition& partition) const
 {
-    const PieceOption& option = options_[at(i, j)][size_t(chosen_[at(i, j)])];
-    const Turn& turn = verdicts_.turns()[size_t(option.turn)];
-    Piece piece = corners_of(option.corners);
-    for (size_t k = 0; k + 1 < piece.size(); ++k)
-        if (piece[k + 1] != piece[k] + 1)
-            add_pieces(piece[k], piece[k + 1], partition);
+    const Chosen& chosen = chosen_[at(i, j)];
+    const SearchTurn& turn = turns_[size_t(chosen.turn)];
+    Piece path;
+    if (turn.a < turn.b && turn.b < turn.c) {
+        path.push_back(i);
+        if (i != turn.a) {
+            const int p = int(std::lower_bound(turn.left.begin(), turn.left.end(), i) - turn.left.begin());
+            walk_onward(turn, p, chosen.left, path);
+        }
+        path.push_back(turn.b);
+        std::vector<int> back;
+        if (j != turn.c) {
+            back.push_back(j);
+            const int q = int(std::lower_bound(turn.right.begin(), turn.right.end(), j) - turn.right.begin());
+            walk_back(turn, q, chosen.right, back);
+        } else {
+            back.push_back(turn.c);
+        }
+        path.insert(path.end(), back.rbegin(), back.rend());
+    } else if (turn.a < turn.b) {
+        path.push_back(turn.c);
+        walk_onward(turn, 0, chosen.left, path);
+        path.push_back(turn.b);
+    } else {
+        path.push_back(turn.b);
+        std::vector<int> back{turn.a};
+        walk_back(turn, int(turn.right.size()) - 1, chosen.right, back);
+        path.insert(path.end(), back.rbegin(), back.rend());
+    }
+    for (size_t k = 0; k + 1 < path.size(); ++k)
+        if (path[k + 1] != path[k] + 1)
+            add_pieces(path[k], path[k + 1], partition);
     // Read from the turn: a, b, c first.
-    std::rotate(piece.begin(), std::find(piece.begin(), piece.end(), int(turn.a)), piece.end());
-    if (piece.size() == 3 && turn.triangle != Turn::Triangle::passes)
-        partition.unjudged_turns.push_back(option.turn);
+    Piece piece(path);
+    std::rotate(piece.begin(), std::find(piece.begin(), piece.end(), turn.a), piece.end());
+    if (piece.size() == 3 && !turn.triangle_passes)
+        partition.unjudged_turns.push_back(turn.index);
     partition.pieces.push_back(std::move(piece));
 }
 
 Partition Search::partition() const
 {
     Partition partition;
-    if (best_[at(0, n_ - 1)].count != no_partition)
+    if (valid(best_[at(0, n_ - 1)]))
         add_pieces(0, n_ - 1, partition);
     return partition;
 }

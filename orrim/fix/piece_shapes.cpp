@@ -27,3 +27,22 @@ PieceFigures piece_figures(const FaceOutline& outline, const std::vector<int>& p
 }
 
 }  // namespace stand_in
+
+namespace stand_in {
+
+PlaneSetShape plane_set_shape(const FaceOutline& outline, std::uint64_t plane_set)
+{
+    std::vector<int> corners;
+    for (int v = 0; v < outline.size(); ++v)
+        if ((plane_set & bit(v)) != 0)
+            corners.push_back(v);
+    const FaceOutline::Plane plane = outline.fitted_plane(corners);
+    PlaneSetShape shape;
+    shape.distance.assign(size_t(outline.size()), 0);
+    for (int v : corners)
+        shape.distance[size_t(v)] = plane.distance(outline.corner(v));
+    shape.tilt = outline.tilt(plane);
+    return shape;
+}
+
+}  // namespace stand_in

@@ -4,6 +4,7 @@
 
 #include "face_outline.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace stand_in {
@@ -22,6 +23,16 @@ struct PieceFigures {
 // The piece's corners in the face's order; a face of at most
 // FaceOutline::most_corners_as_bits corners.
 PieceFigures piece_figures(const FaceOutline& outline, const std::vector<int>& piece);
+
+// A turn's plane set (its corners and those the plug-in passes with them):
+// how far each of its corners lies from the plane fitted to it, and that
+// plane's tilt. A piece read from the turn is measured against this plane,
+// which for a piece that holds the whole set is its own.
+struct PlaneSetShape {
+    std::vector<double> distance;  // by corner; only the set's corners are filled in
+    double tilt = 0;
+};
+PlaneSetShape plane_set_shape(const FaceOutline& outline, std::uint64_t plane_set);
 
 // Of two smallest angles within this fraction of the larger, either is as
 // good; so of two tilts. Two distances from a piece's plane closer than a
