@@ -47,6 +47,7 @@ private:
     std::vector<int> asked_turns_;
     std::vector<PlaneQuery> asked_;
     std::vector<PlaneQuery> triangles_to_ask_;
+    std::vector<Piece> best_so_far_;  // the best partition, once its triangles are all that is asked
 };
 
 void GeneralSearch::ask(Candidates& candidates)
@@ -80,8 +81,17 @@ void GeneralSearch::take(const std::vector<bool>& passes, size_t first)
         decide_turns(passes, first);
         return;
     }
-    for (size_t q = 0; q < asked_.size(); ++q)
+    bool all_passed = true;
+    for (size_t q = 0; q < asked_.size(); ++q) {
         verdicts_.take(asked_[q], passes[first + q]);
+        all_passed = all_passed && passes[first + q];
+    }
+    // The search took the triangles it asked about as passing: when they all
+    // do, what it found stands.
+    if (phase_ == Phase::triangles && all_passed) {
+        settle(best_so_far_);
+        return;
+    }
     if (phase_ == Phase::planes && verdicts_.complete())
         phase_ = Phase::triangles;
     if (phase_ == Phase::triangles)
@@ -133,6 +143,7 @@ void GeneralSearch::search()
     triangles_to_ask_.clear();
     for (int t : unjudged)
         triangles_to_ask_.push_back({t, 0});
+    best_so_far_ = found.best.pieces;
 }
 
 Unmended GeneralSearch::why_not() const

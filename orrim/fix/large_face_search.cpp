@@ -3,14 +3,19 @@
 // first 64 corners passes; else it is cut in two along a diagonal inside it,
 // and each side is searched the same way, a side of at most 64 corners whole
 // (make_polygon_search). Of the diagonals from 32 corners spread round it
-// that halve it, cut a quarter off or cut a corner off, the one whose two
-// sides lie flattest is taken (each side's largest distance from its fitted
-// plane); with no diagonal among those inside it, it is left as it was. It is
-// mended when both sides are.
+// that halve it or cut a corner off, the one whose two sides lie flattest is
+// taken (each side's largest distance from its average plane: the plane
+// through its corners' mean across its average normal), between equals the
+// one whose sides fold least, then the shorter; with no diagonal among those
+// inside it, it is left as it was. It is mended when both sides are.
 #include "face_outline.h"
 #include "polygon_search.h"
 
+#include <Eigen/Geometry>
+
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <limits>
 #include <numeric>
 
@@ -53,8 +58,6 @@ private:
             vertices.push_back(corners_[size_t(i)]);
         return vertices;
     }
-    // The largest distance of a part's corners from its fitted plane.
-    double flatness(const std::vector<int>& part) const;
     // Cuts the part in two, or says there is no diagonal to cut it along.
     bool halve(const std::vector<int>& part, std::vector<int>& first, std::vector<int>& second) const;
     bool cut_in_two();
@@ -68,16 +71,31 @@ private:
     std::vector<size_t> asked_from_;  // where each part's questions start among this round's
 };
 
-double LargeFaceSearch::flatness(const std::vector<int>& part) const
+// How a side of a cut lies: the largest distance of its corners from its
+// average plane, and that plane's normal.
+struct SideShape {
+    double flatness;
+    Eigen::Vector3d normal;
+};
+
+SideShape side_shape(const std::vector<Vertex>& corners, const std::vector<int>& side)
 {
     std::vector<Eigen::Vector3d> points;
-    for (int i : part)
-        points.emplace_back(corners_[size_t(i)].x, corners_[size_t(i)].y, corners_[size_t(i)].z);
-    const FaceOutline::Plane plane = FaceOutline::fitted_plane(points);
-    double largest = 0;
+    for (int i : side)
+        points.emplace_back(corners[size_t(i)].x, corners[size_t(i)].y, corners[size_t(i)].z);
+    // Newell's normal and the mean, both about the first corner, to keep the digits of a face far out.
+    Eigen::Vector3d normal = Eigen::Vector3d::Zero(), mean = Eigen::Vector3d::Zero();
+    for (size_t k = 0; k < points.size(); ++k) {
+        normal += (points[k] - points[0]).cross(points[(k + 1) % points.size()] - points[0]);
+        mean += points[k] - points[0];
+    }
+    mean /= double(points.size());
+    SideShape shape{0, normal};
+    if (!(normal.norm() > 0))
+        return {HUGE_VAL, normal};
     for (const Eigen::Vector3d& p : points)
-        largest = std::max(largest, plane.distance(p));
-    return largest;
+        shape.flatness = std::max(shape.flatness, std::fabs((p - points[0] - mean).dot(normal)) / normal.norm());
+    return shape;
 }
 
 bool LargeFaceSearch::halve(const std::vector<int>& part, std::vector<int>& first, std::vector<int>& second) const
@@ -86,22 +104,32 @@ bool LargeFaceSearch::halve(const std::vector<int>& part, std::vector<int>& firs
     const int m = int(part.size());
     if (outline.on_one_line())
         return false;
-    double best = std::numeric_limits<double>::infinity();
-    for (const int span : {m / 2, m / 4, 2}) {
-        for (int k = 0; k < corners_weighed; ++k) {
-            const int from = k * m / corners_weighed, to = (from + span) % m;
-            if (!outline.usable(from, to) || (from + 1) % m == to || (to + 1) % m == from)
-                continue;
-            std::vector<int> one = side_of(part, from, to), other = side_of(part, to, from);
-            const double flat = std::max(flatness(one), flatness(other));
-            if (flat < best) {
-                best = flat;
-                first = std::move(one);
-                second = std::move(other);
-            }
+    bool found = false;
+    std::tuple<double, double, double> best;
+    const auto weigh = [&](int from, int to) {
+        if (!outline.usable(from, to) || (from + 1) % m == to || (to + 1) % m == from)
+            return;
+        // The second side from the part's own first corner, so that its turns are tried from there.
+        std::vector<int> one = side_of(part, std::min(from, to), std::max(from, to));
+        std::vector<int> other = side_of(part, std::max(from, to), std::min(from, to));
+        std::rotate(other.begin(), std::find(other.begin(), other.end(), part.front()), other.end());
+        const SideShape a = side_shape(corners_, one), b = side_shape(corners_, other);
+        const double lengths = a.normal.norm() * b.normal.norm();
+        const std::tuple<double, double, double> rank{std::max(a.flatness, b.flatness),
+                                                      lengths > 0 ? 1 - a.normal.dot(b.normal) / lengths : 2,
+                                                      outline.length(from, to)};
+        if (!found || rank < best) {
+            found = true;
+            best = rank;
+            first = std::move(one);
+            second = std::move(other);
         }
+    };
+    for (int k = 0; k < m; k += m / corners_weighed) {
+        weigh(k, (k + m / 2) % m);
+        weigh((k + m - 1) % m, (k + 1) % m);
     }
-    return best < std::numeric_limits<double>::infinity();
+    return found;
 }
 
 bool LargeFaceSearch::cut_in_two()
