@@ -203,14 +203,4 @@ double FaceOutline::tilt(const Plane& plane) const
     return std::atan2(plane.normal.cross(normal_).norm(), std::fabs(plane.normal.dot(normal_)));
 }
 
-double FaceOutline::distance_from_plane(int a, int b, int c, int v) const
-{
-    const Eigen::Vector3d& origin = corners_[size_t(a)];
-    const Eigen::Vector3d normal = (corners_[size_t(b)] - origin).cross(corners_[size_t(c)] - origin);
-    const double length = normal.norm();
-    if (!(length > 0))
-        return HUGE_VAL;
-    return std::fabs(normal.dot(corners_[size_t(v)] - origin)) / length;
-}
-
 }  // namespace stand_in

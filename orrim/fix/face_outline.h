@@ -58,10 +58,6 @@ public:
     // The angle between a plane and the face's average plane, in radians.
     double tilt(const Plane& plane) const;
 
-    // The distance of corner v from the plane through corners a, b, c (in
-    // double precision); infinite when they lie on one line.
-    double distance_from_plane(int a, int b, int c, int v) const;
-
     double length(int i, int j) const { return (corners_[size_t(j)] - corners_[size_t(i)]).norm(); }
 
 private:

@@ -1,5 +1,9 @@
 #include "plane_verdicts.h"
 
+#include <Eigen/Geometry>
+
+#include <cmath>
+
 namespace stand_in {
 
 namespace {
@@ -87,9 +91,14 @@ std::vector<PlaneQuery> PlaneVerdicts::questions() const
         if (turn.triangle == Turn::Triangle::fails || open == 0)
             continue;
         CornerBits near = 0;
-        for (int v = 0; v < outline_.size(); ++v)
-            if ((open & bit(v)) != 0 && outline_.distance_from_plane(turn.a, turn.b, turn.c, v) <= tolerance / 2)
+        const Eigen::Vector3d& origin = outline_.corner(turn.a);
+        const Eigen::Vector3d normal = (outline_.corner(turn.b) - origin).cross(outline_.corner(turn.c) - origin);
+        const double length = normal.norm();
+        for (CornerBits rest = open; rest != 0 && length > 0; rest &= rest - 1) {
+            const int v = __builtin_ctzll(rest);
+            if (std::fabs(normal.dot(outline_.corner(v) - origin)) <= tolerance / 2 * length)
                 near |= bit(v);
+        }
         if (near != 0)
             asked.push_back({int(t), near});
         for (int v = 0; v < outline_.size(); ++v)
