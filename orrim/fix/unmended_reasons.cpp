@@ -133,8 +133,11 @@ std::string unmended_reason(const Unmended& why, const std::vector<Vertex>& corn
                                      ? "no turn passes, and a part it was cut into (a face of more than 64 corners is "
                                        "searched in parts) has no partition that passes"
                                      : "no turn passes, and no partition along diagonals inside it does";
-    if (triangle == nullptr)
+    if (triangle == nullptr && why.cause == Unmended::Cause::large_face)
         return searched;
+    if (triangle == nullptr)
+        return "no turn passes, and it cannot be cut: seen along its average normal its outline touches or crosses "
+               "itself, and no diagonals inside it part it into pieces";
     return searched + ": each has a piece the plug-in fails from every corner, such as the triangle of its corners " +
            corner_list(*triangle) + ": " + triangle_cause(triangle_error(corners, *triangle));
 }
