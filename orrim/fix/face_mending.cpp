@@ -11,7 +11,16 @@ namespace {
 
 // Faces searched at once: their questions of a round fill scenes of the
 // judge's size many times over, while what the searches hold stays small.
+// A face of n corners weighs about n^3 (its turns), so that a batch of large
+// faces holds fewer of them.
 constexpr size_t faces_per_batch = 1 << 15;
+constexpr size_t weight_per_batch = size_t(1) << 22;
+
+size_t weight(const std::vector<Vertex>& face)
+{
+    const size_t n = std::min<size_t>(face.size(), 64);
+    return n * n * n;
+}
 
 MendedFace outcome(const PolygonSearch& search, const std::vector<Vertex>& corners)
 {
@@ -63,8 +72,13 @@ bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& face
 {
     mended.clear();
     mended.reserve(faces.size());
-    for (size_t begin = 0; begin < faces.size(); begin += faces_per_batch) {
-        const size_t end = std::min(faces.size(), begin + faces_per_batch);
+    for (size_t begin = 0, end = 0; begin < faces.size(); begin = end) {
+        size_t held = 0;
+        for (end = begin; end < faces.size() && end - begin < faces_per_batch; ++end) {
+            held += weight(faces[end]);
+            if (held > weight_per_batch && end > begin)
+                break;
+        }
         std::vector<std::unique_ptr<PolygonSearch>> searches;
         searches.reserve(end - begin);
         for (size_t f = begin; f < end; ++f)

@@ -15,6 +15,10 @@ namespace stand_in {
 
 namespace {
 
+// Questions about the planes asked in one round at most: a face of 64
+// corners has a few million, whose candidates a round would hold at once.
+constexpr size_t most_questions = 1 << 14;
+
 class GeneralSearch : public PolygonSearch {
 public:
     GeneralSearch(std::vector<Vertex> corners, bool failed_as_is)
@@ -62,7 +66,7 @@ void GeneralSearch::ask(Candidates& candidates)
             }
         return;
     }
-    std::vector<PlaneQuery> questions = phase_ == Phase::planes ? verdicts_.questions() : triangles_to_ask_;
+    std::vector<PlaneQuery> questions = phase_ == Phase::planes ? verdicts_.questions(most_questions) : triangles_to_ask_;
     std::vector<int> order;
     for (const PlaneQuery& query : questions) {
         const Turn& turn = verdicts_.turns()[size_t(query.turn)];

@@ -233,7 +233,7 @@ Value Search::angle_term(int u, int v, int w)
 
 Value Search::distance_term(const SearchTurn& turn, int v) const
 {
-    const float distance = float(turn.shape->distance[size_t(v)]);
+    const float distance = float(turn.shape->distance(outline_, v));
     if (distance > bounds_.most_distance)
         return invalid();
     return criterion_ == Criterion::distance ? Value{distance, 0, 0} : identity();

@@ -36,12 +36,9 @@ PlaneSetShape plane_set_shape(const FaceOutline& outline, std::uint64_t plane_se
     for (int v = 0; v < outline.size(); ++v)
         if ((plane_set & bit(v)) != 0)
             corners.push_back(v);
-    const FaceOutline::Plane plane = outline.fitted_plane(corners);
     PlaneSetShape shape;
-    shape.distance.assign(size_t(outline.size()), 0);
-    for (int v : corners)
-        shape.distance[size_t(v)] = plane.distance(outline.corner(v));
-    shape.tilt = outline.tilt(plane);
+    shape.plane = outline.fitted_plane(corners);
+    shape.tilt = outline.tilt(shape.plane);
     return shape;
 }
 

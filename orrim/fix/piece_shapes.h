@@ -29,8 +29,9 @@ PieceFigures piece_figures(const FaceOutline& outline, const std::vector<int>& p
 // plane's tilt. A piece read from the turn is measured against this plane,
 // which for a piece that holds the whole set is its own.
 struct PlaneSetShape {
-    std::vector<double> distance;  // by corner; only the set's corners are filled in
+    FaceOutline::Plane plane;
     double tilt = 0;
+    double distance(const FaceOutline& outline, int corner) const { return plane.distance(outline.corner(corner)); }
 };
 PlaneSetShape plane_set_shape(const FaceOutline& outline, std::uint64_t plane_set);
 

@@ -74,15 +74,17 @@ bool PlaneVerdicts::complete() const
     return failed_groups_.empty();
 }
 
-std::vector<PlaneQuery> PlaneVerdicts::questions() const
+std::vector<PlaneQuery> PlaneVerdicts::questions(size_t most) const
 {
     std::vector<PlaneQuery> asked;
     for (const PlaneQuery& group : failed_groups_) {
+        if (asked.size() + 2 > most)
+            return asked;
         const CornerBits half = lower_half(group.corners);
         asked.push_back({group.turn, half});
         asked.push_back({group.turn, group.corners & ~half});
     }
-    for (size_t t = 0; t < turns_.size(); ++t) {
+    for (size_t t = 0; t < turns_.size() && asked.size() < most; ++t) {
         const Turn& turn = turns_[t];
         CornerBits open = turn.arc & ~(turn.on | turn.off);
         for (const PlaneQuery& group : failed_groups_)
@@ -101,9 +103,8 @@ std::vector<PlaneQuery> PlaneVerdicts::questions() const
         }
         if (near != 0)
             asked.push_back({int(t), near});
-        for (int v = 0; v < outline_.size(); ++v)
-            if ((open & ~near & bit(v)) != 0)
-                asked.push_back({int(t), bit(v)});
+        for (CornerBits rest = open & ~near; rest != 0; rest &= rest - 1)
+            asked.push_back({int(t), bit(__builtin_ctzll(rest))});
     }
     return asked;
 }

@@ -60,8 +60,9 @@ public:
     // own figures asked together, which costs one candidate when, as
     // expected, they pass; the others one by one. A group that fails is
     // halved and asked again. The figures only group the questions: every
-    // verdict is the plug-in's.
-    std::vector<PlaneQuery> questions() const;
+    // verdict is the plug-in's. At most `most` of them, so that what a round
+    // holds stays small; the rest come next time.
+    std::vector<PlaneQuery> questions(size_t most) const;
     std::vector<PlaneQuery> triangle_question(int turn) const { return {{turn, 0}}; }
 
     void take(const PlaneQuery& query, bool passes);
