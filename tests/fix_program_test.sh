@@ -42,6 +42,17 @@ if run check_left_unfixed 1 --check "$data/fix_unmendable.obj" --fix "$out/unmen
     cmp -s "$data/fix_unmendable.obj" "$out/unmendable.obj" || fail check_left_unfixed "the file is not a copy"
 fi
 
+# With a threshold, only the faces above it are mended; the one below stays
+# as it was, is listed as kept, and does not count for --check.
+printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0.5\nv 0 1 0.00002\no big\nf 1 2 3 4\no small\nf 1 2 3 5\n' >"$out/two.obj"
+if run policy_kept 0 --check --fail-above 0.001 "$out/two.obj" --fix "$out/two-fixed.obj" --report "$out/report.json"; then
+    contains policy_kept "$out/stdout" "  small:1  line 9  kept by the policy"
+    contains policy_kept "$out/stdout" "Fixed: 1 split into 2 pieces, 1 kept by the policy"
+    contains policy_kept "$out/report.json" '"fix":{"done":"kept","pieces":1}'
+    tail -n 2 "$out/two-fixed.obj" | head -n 1 | grep -qx "o small" && tail -n 1 "$out/two-fixed.obj" | grep -qx "f 1 2 3 5" ||
+        fail policy_kept "the kept face changed: $(tail -n 3 "$out/two-fixed.obj")"
+fi
+
 # CRLF, indentation, texture and normal indices and the comment carried;
 # every other byte kept.
 if run crlf_kept 0 "$data/fix_continued.obj" --fix "$out/continued.obj"; then
