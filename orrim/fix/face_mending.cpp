@@ -22,14 +22,14 @@ size_t weight(const std::vector<Vertex>& face)
     return n * n * n;
 }
 
-MendedFace outcome(const PolygonSearch& search, const std::vector<Vertex>& corners)
+MendedFace outcome(PolygonSearch& search)
 {
     MendedFace mended;
     if (search.pieces().empty()) {
-        mended.reason = unmended_reason(search.unmended(), corners);
+        mended.reason = unmended_reason(search.unmended(), search.corners());
         return mended;
     }
-    mended.pieces = search.pieces();
+    mended.pieces = search.take_pieces();
     std::sort(mended.pieces.begin(), mended.pieces.end());
     mended.done = mended.pieces.size() == 1 ? SurfaceFix::Done::turned : SurfaceFix::Done::split;
     return mended;
@@ -67,7 +67,7 @@ bool search_batch(PluginJudge& judge, std::vector<std::unique_ptr<PolygonSearch>
 
 }  // namespace
 
-bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& faces, std::vector<MendedFace>& mended,
+bool mend_faces(PluginJudge& judge, std::vector<std::vector<Vertex>> faces, std::vector<MendedFace>& mended,
                 std::string& error)
 {
     mended.clear();
@@ -75,6 +75,7 @@ bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& face
     for (size_t begin = 0, end = 0; begin < faces.size(); begin = end) {
         size_t held = 0;
         for (end = begin; end < faces.size() && end - begin < faces_per_batch; ++end) {
+            // Weighed before it is moved into its search.
             held += weight(faces[end]);
             if (held > weight_per_batch && end > begin)
                 break;
@@ -82,11 +83,11 @@ bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& face
         std::vector<std::unique_ptr<PolygonSearch>> searches;
         searches.reserve(end - begin);
         for (size_t f = begin; f < end; ++f)
-            searches.push_back(make_polygon_search(faces[f], true));
+            searches.push_back(make_polygon_search(std::move(faces[f]), true));
         if (!search_batch(judge, searches, error))
             return false;
-        for (size_t f = begin; f < end; ++f)
-            mended.push_back(outcome(*searches[f - begin], faces[f]));
+        for (std::unique_ptr<PolygonSearch>& search : searches)
+            mended.push_back(outcome(*search));
     }
     return true;
 }

@@ -25,8 +25,9 @@ struct MendedFace {
     std::string reason;  // when not fixed
 };
 
-// One for each face, in order; false with the error when the command cannot run.
-bool mend_faces(PluginJudge& judge, const std::vector<std::vector<Vertex>>& faces, std::vector<MendedFace>& mended,
+// One for each face (its corners, in order), in order; false with the error
+// when the command cannot run.
+bool mend_faces(PluginJudge& judge, std::vector<std::vector<Vertex>> faces, std::vector<MendedFace>& mended,
                 std::string& error);
 
 }  // namespace stand_in

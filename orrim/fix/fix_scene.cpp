@@ -192,7 +192,7 @@ bool mend_found_faces(PluginJudge& judge, const SceneReport& report, const std::
             which.push_back(i);
         }
     std::vector<MendedFace> searched;
-    if (!mend_faces(judge, faces, searched, error))
+    if (!mend_faces(judge, std::move(faces), searched, error))
         return false;
     mended.assign(report.found.size(), MendedFace{SurfaceFix::Done::kept, {}, {}});
     for (size_t k = 0; k < which.size(); ++k)

@@ -22,7 +22,7 @@ constexpr size_t most_questions = 1 << 14;
 class GeneralSearch : public PolygonSearch {
 public:
     GeneralSearch(std::vector<Vertex> corners, bool failed_as_is)
-        : corners_(std::move(corners)), outline_(corners_), verdicts_(outline_), turn_failed_(corners_.size(), false)
+        : PolygonSearch(std::move(corners)), outline_(corners_), verdicts_(outline_), turn_failed_(corners_.size(), false)
     {
         turn_failed_[0] = failed_as_is;
     }
@@ -43,7 +43,6 @@ private:
     void search();
     Unmended why_not() const;
 
-    std::vector<Vertex> corners_;
     FaceOutline outline_;
     PlaneVerdicts verdicts_;
     std::vector<bool> turn_failed_;

@@ -42,7 +42,7 @@ std::vector<int> side_of(const std::vector<int>& part, int from, int to)
 class LargeFaceSearch : public PolygonSearch {
 public:
     LargeFaceSearch(std::vector<Vertex> corners, bool failed_as_is)
-        : corners_(std::move(corners)), turn_failed_(size_t(turns_tried), false)
+        : PolygonSearch(std::move(corners)), turn_failed_(size_t(turns_tried), false)
     {
         turn_failed_[0] = failed_as_is;
     }
@@ -63,7 +63,6 @@ private:
     bool cut_in_two();
     void gather();
 
-    std::vector<Vertex> corners_;
     std::vector<bool> turn_failed_;
     std::vector<int> asked_turns_;
     std::vector<std::vector<int>> parts_;

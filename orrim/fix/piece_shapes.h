@@ -23,6 +23,8 @@ struct PieceFigures {
 // The piece's corners in the face's order; a face of at most
 // FaceOutline::most_corners_as_bits corners.
 PieceFigures piece_figures(const FaceOutline& outline, const std::vector<int>& piece);
+// The same for the triangle a b c, in the face's order.
+PieceFigures triangle_figures(const FaceOutline& outline, int a, int b, int c);
 
 // A turn's plane set (its corners and those the plug-in passes with them):
 // how far each of its corners lies from the plane fitted to it, and that

@@ -31,7 +31,10 @@ struct Unmended {
 
 class PolygonSearch {
 public:
+    explicit PolygonSearch(std::vector<Vertex> corners) : corners_(std::move(corners)) {}
     virtual ~PolygonSearch() = default;
+
+    const std::vector<Vertex>& corners() const { return corners_; }
 
     // This round's questions, added to the candidates; none once it is settled.
     virtual void ask(Candidates& candidates) = 0;
@@ -41,9 +44,12 @@ public:
     bool settled() const { return settled_; }
     // Once settled: the pieces in its place (one when turned), or none, with why.
     const std::vector<Piece>& pieces() const { return pieces_; }
+    std::vector<Piece> take_pieces() { return std::move(pieces_); }
     const Unmended& unmended() const { return unmended_; }
 
 protected:
+    std::vector<Vertex> corners_;
+
     void settle(std::vector<Piece> pieces)
     {
         pieces_ = std::move(pieces);

@@ -19,7 +19,7 @@ enum class Verdict : std::uint8_t { unknown, passes, fails };
 
 class TriangleSearch : public PolygonSearch {
 public:
-    TriangleSearch(std::vector<Vertex> corners, bool failed_as_is) : corners_(std::move(corners))
+    TriangleSearch(std::vector<Vertex> corners, bool failed_as_is) : PolygonSearch(std::move(corners))
     {
         turns_[0] = failed_as_is ? Verdict::fails : Verdict::unknown;
     }
@@ -50,7 +50,6 @@ public:
     }
 
 private:
-    std::vector<Vertex> corners_;
     Verdict turns_[3] = {};
     std::vector<int> asked_;
 };
@@ -76,7 +75,7 @@ struct Split {
 
 class QuadSearch : public PolygonSearch {
 public:
-    QuadSearch(std::vector<Vertex> corners, bool failed_as_is) : corners_(std::move(corners))
+    QuadSearch(std::vector<Vertex> corners, bool failed_as_is) : PolygonSearch(std::move(corners))
     {
         turns_[0] = failed_as_is ? Verdict::fails : Verdict::unknown;
         const FaceOutline outline(corners_);
@@ -99,7 +98,6 @@ private:
     const Split* best_split() const;
     void decide();
 
-    std::vector<Vertex> corners_;
     bool on_one_line_ = false, crosses_itself_ = false;
     Verdict turns_[4] = {};
     Verdict triangles_[4][3] = {};  // by the corner left out, then the rotation
@@ -115,7 +113,7 @@ Split QuadSearch::split(const FaceOutline& outline, int from, int to)
     Split s{from, to, {from == 0 ? 3 : 0, from == 0 ? 1 : 2}, std::numeric_limits<float>::infinity(), 0, 0, 0};
     for (const int left_out : s.left_out) {
         const std::array<int, 3> t = triangle_leaving_out(left_out, 0);
-        const PieceFigures figures = piece_figures(outline, {t[0], t[1], t[2]});
+        const PieceFigures figures = triangle_figures(outline, t[0], t[1], t[2]);
         s.smallest_angle = std::min(s.smallest_angle, figures.smallest_angle);
         s.largest_distance = std::max(s.largest_distance, figures.largest_distance);
         s.largest_tilt = std::max(s.largest_tilt, figures.tilt);
@@ -134,30 +132,37 @@ int QuadSearch::rotation(int left_out) const
 
 const Split* QuadSearch::best_split() const
 {
-    std::vector<const Split*> open;
+    const Split* open[2];
+    int count = 0;
     for (int k = 0; k < split_count_; ++k)
         if (rotation(splits_[k].left_out[0]) >= 0 && rotation(splits_[k].left_out[1]) >= 0)
-            open.push_back(&splits_[k]);
-    if (open.empty())
+            open[count++] = &splits_[k];
+    if (count == 0)
         return nullptr;
+    if (count == 1)
+        return open[0];
     // Each criterion keeps those within its bound of the best, as the dynamic programme does.
-    float best_angle = 0;
-    for (const Split* s : open)
-        best_angle = std::max(best_angle, s->smallest_angle);
-    const auto drop = [&open](auto too_bad) { open.erase(std::remove_if(open.begin(), open.end(), too_bad), open.end()); };
-    drop([&](const Split* s) { return s->smallest_angle < least_angle_allowed(best_angle); });
-    float best_distance = std::numeric_limits<float>::infinity();
-    for (const Split* s : open)
-        best_distance = std::min(best_distance, s->largest_distance);
-    drop([&](const Split* s) { return s->largest_distance > most_distance_allowed(best_distance); });
-    float best_tilt = std::numeric_limits<float>::infinity();
-    for (const Split* s : open)
-        best_tilt = std::min(best_tilt, s->largest_tilt);
-    drop([&](const Split* s) { return s->largest_tilt > most_tilt_allowed(best_tilt); });
-    const auto penalty = [this](const Split* s) { return (rotation(s->left_out[0]) > 0) + (rotation(s->left_out[1]) > 0); };
-    return *std::min_element(open.begin(), open.end(), [&](const Split* x, const Split* y) {
-        return x->cut != y->cut ? x->cut < y->cut : penalty(x) < penalty(y);
-    });
+    const Split& x = *open[0];
+    const Split& y = *open[1];
+    const float best_angle = std::max(x.smallest_angle, y.smallest_angle);
+    if (x.smallest_angle < least_angle_allowed(best_angle))
+        return &y;
+    if (y.smallest_angle < least_angle_allowed(best_angle))
+        return &x;
+    const float best_distance = std::min(x.largest_distance, y.largest_distance);
+    if (x.largest_distance > most_distance_allowed(best_distance))
+        return &y;
+    if (y.largest_distance > most_distance_allowed(best_distance))
+        return &x;
+    const float best_tilt = std::min(x.largest_tilt, y.largest_tilt);
+    if (x.largest_tilt > most_tilt_allowed(best_tilt))
+        return &y;
+    if (y.largest_tilt > most_tilt_allowed(best_tilt))
+        return &x;
+    const auto penalty = [this](const Split& s) { return (rotation(s.left_out[0]) > 0) + (rotation(s.left_out[1]) > 0); };
+    if (x.cut != y.cut)
+        return x.cut < y.cut ? &x : &y;
+    return penalty(y) < penalty(x) ? &y : &x;
 }
 
 void QuadSearch::ask(Candidates& candidates)
