@@ -27,12 +27,16 @@ import time
 
 
 def run(command):
-    """Runs the command; its exit status, wall seconds, processor seconds, peak MB."""
-    start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.perf_counter() - start
-    return os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+    """Runs the command; its exit status, wall seconds, processor seconds, peak MB.
+    The memory is time(1)'s: a child of this process would count this
+    process's own size as its peak."""
+    with tempfile.NamedTemporaryFile() as measured:
+        start = time.perf_counter()
+        status = subprocess.call(['/usr/bin/time', '-f', '%U %S %M', '-o', measured.name] + command,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall = time.perf_counter() - start
+        user, system, kb = open(measured.name).read().split()[-3:]
+    return status, wall, float(user) + float(system), float(kb) / 1024
 
 
 def statements(path):
@@ -139,7 +143,8 @@ def main():
     scenes = sorted(os.path.join(folder, name) for folder, _, names in os.walk(options.corpus)
                     for name in names if name.lower().endswith('.obj'))
     totals = {'files': 0, 'found': 0, 'turned': 0, 'split': 0, 'pieces': 0, 'large': 0, 'large_pieces': 0,
-              'slivers': 0, 'split_with_sliver': 0, 'not_written': 0}
+              'slivers': 0, 'split_with_sliver': 0, 'not_written': 0, 'quads_with_sliver': 0,
+              'quads_sliver_either_way': 0}
     left = {}
     ratios, rows = [], []
     changes = {'mended now, not before': 0, 'left now, mended before': 0, 'fewer pieces': 0, 'more pieces': 0}
@@ -186,6 +191,14 @@ def main():
                         slivers += 1
                 counts['slivers'] += slivers
                 totals['split_with_sliver'] += slivers > 0
+                if slivers > 0 and spans[surface['line']] == 1:
+                    face = corners(lines[surface['line'] - 1], vertices, before[surface['line'] - 1])
+                    if len(face) == 4:
+                        # Along either diagonal, or in a corner of its own: no cut in two avoids it.
+                        along = [min(smallest_angle([face[0], face[1], face[2]]), smallest_angle([face[0], face[2], face[3]])),
+                                 min(smallest_angle([face[1], face[2], face[3]]), smallest_angle([face[0], face[1], face[3]]))]
+                        totals['quads_with_sliver'] += 1
+                        totals['quads_sliver_either_way'] += max(along) < 1
                 words = b' '.join(lines[surface['line'] - 1 + j].rstrip(b'\r\\') for j in range(spans[surface['line']]))
                 if len(words.split(b'#')[0].split()) - 1 > 64:
                     totals['large'] += 1
@@ -220,7 +233,9 @@ def main():
         print('  left alone, %s: %d' % (kind, count))
     print('split faces of more than 64 corners (searched in parts): %d, in %d pieces' % (
         totals['large'], totals['large_pieces']))
-    print('pieces with an angle under 1 degree: %d, in %d split faces' % (totals['slivers'], totals['split_with_sliver']))
+    print('pieces with an angle under 1 degree: %d, in %d split faces; of those %d quads, %d have one along either '
+          'diagonal' % (totals['slivers'], totals['split_with_sliver'], totals['quads_with_sliver'],
+                        totals['quads_sliver_either_way']))
     if options.old:
         for change, count in changes.items():
             print('against the earlier fix: %s: %d' % (change, count))

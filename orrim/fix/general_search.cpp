@@ -33,12 +33,6 @@ public:
 private:
     enum class Phase { turns, planes, triangles };
 
-    // The turn that reads the whole polygon from corner k.
-    int whole_turn(int k) const
-    {
-        const int n = outline_.size();
-        return verdicts_.turn_index(k, (k + 1) % n, (k + 2) % n);
-    }
     void decide_turns(const std::vector<bool>& passes, size_t first);
     void search();
     Unmended why_not() const;
