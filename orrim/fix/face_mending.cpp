@@ -3,18 +3,22 @@
 #include "unmended_reasons.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <new>
+#include <thread>
 
 namespace stand_in {
 
 namespace {
 
-// Faces searched at once: their questions of a round fill scenes of the
-// judge's size many times over, while what the searches hold stays small.
+// Faces searched at once: their questions of a round fill a scene of the
+// judge's size several times over, while what the searches hold stays
+// small, and there are batches enough to share between two workers.
 // A face of n corners weighs about n^3 (its turns), so that a batch of large
 // faces holds fewer of them.
-constexpr size_t faces_per_batch = 1 << 15;
-constexpr size_t weight_per_batch = size_t(1) << 22;
+constexpr size_t faces_per_batch = 1 << 13;
+constexpr size_t weight_per_batch = size_t(1) << 17;
 
 size_t weight(const std::vector<Vertex>& face)
 {
@@ -65,29 +69,85 @@ bool search_batch(PluginJudge& judge, std::vector<std::unique_ptr<PolygonSearch>
     }
 }
 
+// The faces from begin on that go into one batch: its end.
+size_t batch_end(const std::vector<std::vector<Vertex>>& faces, size_t begin)
+{
+    size_t held = 0, end = begin;
+    for (; end < faces.size() && end - begin < faces_per_batch; ++end) {
+        held += weight(faces[end]);
+        if (held > weight_per_batch && end > begin)
+            break;
+    }
+    return end;
+}
+
+// Searches the batches it takes in turn from those left, with a judge of its
+// own; its verdicts are the same whichever batches it gets.
+class BatchWorker {
+public:
+    BatchWorker(const PluginJudge& judge, std::vector<std::vector<Vertex>>& faces,
+                const std::vector<std::pair<size_t, size_t>>& batches, std::atomic<size_t>& next,
+                std::vector<MendedFace>& mended)
+        : judge_(judge), faces_(faces), batches_(batches), next_(next), mended_(mended)
+    {
+    }
+
+    bool run()
+    {
+        try {
+            for (size_t b = next_++; b < batches_.size(); b = next_++)
+                if (!search(batches_[b].first, batches_[b].second))
+                    return false;
+            return true;
+        } catch (const std::bad_alloc&) {
+            error = "not enough memory to search for the found faces' pieces";
+            return false;
+        }
+    }
+
+    std::string error;
+
+private:
+    bool search(size_t begin, size_t end)
+    {
+        std::vector<std::unique_ptr<PolygonSearch>> searches;
+        searches.reserve(end - begin);
+        for (size_t f = begin; f < end; ++f)
+            searches.push_back(make_polygon_search(std::move(faces_[f]), true));
+        if (!search_batch(judge_, searches, error))
+            return false;
+        for (size_t f = begin; f < end; ++f)
+            mended_[f] = outcome(*searches[f - begin]);
+        return true;
+    }
+
+    PluginJudge judge_;
+    std::vector<std::vector<Vertex>>& faces_;
+    const std::vector<std::pair<size_t, size_t>>& batches_;
+    std::atomic<size_t>& next_;
+    std::vector<MendedFace>& mended_;
+};
+
 }  // namespace
 
 bool mend_faces(PluginJudge& judge, std::vector<std::vector<Vertex>> faces, std::vector<MendedFace>& mended,
                 std::string& error)
 {
-    mended.clear();
-    mended.reserve(faces.size());
-    for (size_t begin = 0, end = 0; begin < faces.size(); begin = end) {
-        size_t held = 0;
-        for (end = begin; end < faces.size() && end - begin < faces_per_batch; ++end) {
-            // Weighed before it is moved into its search.
-            held += weight(faces[end]);
-            if (held > weight_per_batch && end > begin)
-                break;
-        }
-        std::vector<std::unique_ptr<PolygonSearch>> searches;
-        searches.reserve(end - begin);
-        for (size_t f = begin; f < end; ++f)
-            searches.push_back(make_polygon_search(std::move(faces[f]), true));
-        if (!search_batch(judge, searches, error))
-            return false;
-        for (std::unique_ptr<PolygonSearch>& search : searches)
-            mended.push_back(outcome(*search));
+    std::vector<std::pair<size_t, size_t>> batches;
+    for (size_t begin = 0; begin < faces.size(); begin = batches.back().second)
+        batches.push_back({begin, batch_end(faces, begin)});
+    mended.assign(faces.size(), MendedFace{});
+    // Two workers: the plug-in runs one scene at a time, but the searches
+    // and the building of the scenes go on beside it.
+    std::atomic<size_t> next{0};
+    BatchWorker here(judge, faces, batches, next, mended), beside(judge, faces, batches, next, mended);
+    bool beside_done = false;
+    std::thread other([&beside, &beside_done] { beside_done = beside.run(); });
+    const bool here_done = here.run();
+    other.join();
+    if (!here_done || !beside_done) {
+        error = !here_done ? here.error : beside.error;
+        return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "obj_reader.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace stand_in {
 
@@ -11,6 +12,8 @@ namespace {
 // Candidates judged in one scene at most: enough that a run's fixed costs
 // vanish, few enough that the scene stays small beside the model's.
 constexpr std::size_t candidates_per_scene = 1 << 16;
+
+std::mutex running;
 
 }  // namespace
 
@@ -27,6 +30,8 @@ void Candidates::add_turn(const std::vector<Vertex>& polygon, std::size_t first)
     corners.insert(corners.end(), polygon.begin(), polygon.begin() + long(first));
     ends.push_back(std::uint32_t(corners.size()));
 }
+
+PluginJudge::PluginJudge(const PluginJudge& like) : PluginJudge(like.host_) {}
 
 PluginJudge::PluginJudge(const Host& host)
 {
@@ -50,6 +55,8 @@ bool PluginJudge::run(std::string& error)
     host_.undo_history.clear();
     host_.messages.clear();
     ++runs_;
+    // The plug-in runs in one host at a time: the host it calls is the one running.
+    const std::lock_guard<std::mutex> one_at_a_time(running);
     const Outcome outcome = choose_menu_item(host_, "Select non-planar surfaces");
     if (!outcome.ok)
         error = outcome.error;

@@ -39,6 +39,10 @@ public:
     // Opens a scene of its own in a host that holds the same commands and
     // Tools menu as the given one, whose plug-in has started.
     explicit PluginJudge(const Host& host);
+    // Another judge like it, with a scene of its own: two may build their
+    // scenes at once, and take turns to run the command.
+    PluginJudge(const PluginJudge& like);
+    PluginJudge& operator=(const PluginJudge&) = delete;
 
     // Whether the plug-in passes each candidate, in order, judged in scenes
     // of a bounded size one after the other. False with the error when the
