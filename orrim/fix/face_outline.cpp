@@ -149,7 +149,8 @@ double FaceOutline::angle(int u, int v, int w) const
     const Eigen::Vector3d to_w = corners_[size_t(w)] - corners_[size_t(v)];
     if (to_u.squaredNorm() == 0 || to_w.squaredNorm() == 0)
         return 0;
-    const double between = std::atan2(to_u.cross(to_w).norm(), to_u.dot(to_w));
+    // In single precision: the angle only ranks ways of cutting, to within 1 %.
+    const double between = std::atan2(float(to_u.cross(to_w).norm()), float(to_u.dot(to_w)));
     const bool inward = !seen_.empty() && turn(seen_[size_t(u)], seen_[size_t(v)], seen_[size_t(w)]) < 0;
     return inward ? 2 * pi - between : between;
 }
