@@ -23,17 +23,43 @@ bool left_unfixed(const SceneReport& report, std::size_t index)
 
 }  // namespace
 
-std::size_t apply_check_policy(const CheckPolicy& policy, SceneReport& report)
+void mark_new(const CheckPolicy& policy, SceneReport& report)
+{
+    if (policy.baseline == nullptr)
+        return;
+    if (!report.error.empty()) {
+        report.unreadable_before = policy.baseline->unreadable_before(report.scene_file);
+        return;
+    }
+    std::vector<std::string> keys;
+    keys.reserve(report.found.size());
+    for (const FoundSurface& surface : report.found)
+        keys.push_back(surface.key);
+    const std::vector<bool> is_new = policy.baseline->match(report.scene_file, keys);
+    for (std::size_t i = 0; i < report.found.size(); ++i)
+        report.found[i].is_new = is_new[i];
+}
+
+bool counts_by_policy(const CheckPolicy& policy, const FoundSurface& surface)
+{
+    return surface.is_new.value_or(true) && above_threshold(policy, surface);
+}
+
+std::size_t count_surfaces(const CheckPolicy& policy, SceneReport& report)
 {
     std::size_t counted = 0;
+    report.counting.assign(report.found.size(), false);
     for (std::size_t i = 0; i < report.found.size(); ++i) {
-        FoundSurface& surface = report.found[i];
-        if (policy.baseline != nullptr)
-            surface.is_new = !policy.baseline->holds(report.scene_file, surface.key);
-        if (surface.is_new.value_or(true) && above_threshold(policy, surface) && left_unfixed(report, i))
-            ++counted;
+        report.counting[i] = counts_by_policy(policy, report.found[i]) && left_unfixed(report, i);
+        counted += report.counting[i] ? 1 : 0;
     }
     return counted;
+}
+
+std::size_t apply_check_policy(const CheckPolicy& policy, SceneReport& report)
+{
+    mark_new(policy, report);
+    return count_surfaces(policy, report);
 }
 
 }  // namespace stand_in

@@ -2,6 +2,8 @@
 
 #include "host.h"
 
+#include <unordered_map>
+
 namespace stand_in {
 
 SceneReport report_scene(const Host& host, const std::string& scene_file)
@@ -18,6 +20,16 @@ SceneReport report_scene(const Host& host, const std::string& scene_file)
 std::string scene_name(const SceneReport& report)
 {
     return report.scene_file.empty() ? "the built-in scene" : report.scene_file;
+}
+
+std::vector<int> key_occurrences(const SceneReport& report)
+{
+    std::unordered_map<std::string, int> seen;
+    std::vector<int> occurrences;
+    occurrences.reserve(report.found.size());
+    for (const FoundSurface& surface : report.found)
+        occurrences.push_back(++seen[surface.key]);
+    return occurrences;
 }
 
 }  // namespace stand_in
