@@ -202,8 +202,9 @@ std::string usage_text()
         "Exit status: 0 when the command ran (with --check: and found nothing that\n"
         "counts), 1 with --check when something was found that counts (new to the\n"
         "baseline, above the threshold; with --fix: left unfixed), 2 for a usage error,\n"
-        "a scene file that cannot be read, an output that cannot be written (a fixed\n"
-        "model that does not read back clean) or a module that does not start.\n";
+        "a scene file that cannot be read (with --check: unless the baseline says it\n"
+        "could not be read either), an output that cannot be written (a fixed model\n"
+        "that does not read back clean) or a module that does not start.\n";
     return text;
 }
 

@@ -31,13 +31,15 @@ void mark_new(const CheckPolicy& policy, SceneReport& report)
         report.unreadable_before = policy.baseline->unreadable_before(report.scene_file);
         return;
     }
+    // In the order of the file: of two copies of a face, the later is new.
+    const std::vector<std::size_t> order = in_file_order(report);
     std::vector<std::string> keys;
-    keys.reserve(report.found.size());
-    for (const FoundSurface& surface : report.found)
-        keys.push_back(surface.key);
+    keys.reserve(order.size());
+    for (const std::size_t i : order)
+        keys.push_back(report.found[i].key);
     const std::vector<bool> is_new = policy.baseline->match(report.scene_file, keys);
-    for (std::size_t i = 0; i < report.found.size(); ++i)
-        report.found[i].is_new = is_new[i];
+    for (std::size_t k = 0; k < order.size(); ++k)
+        report.found[order[k]].is_new = is_new[k];
 }
 
 bool counts_by_policy(const CheckPolicy& policy, const FoundSurface& surface)

@@ -18,7 +18,8 @@ struct CheckPolicy {
     std::optional<double> fail_above;  // none: every deviation counts
 };
 
-// With a baseline: marks each found surface new or not (surface.is_new), and
+// With a baseline: marks each found surface new or not (surface.is_new), the
+// copies of a key beyond the baseline's count in the order of the file, and
 // a scene that could not be read whether the baseline says so of it too
 // (report.unreadable_before). The baseline keeps what it matched, so this is
 // called once for each scene, in the order of the run.

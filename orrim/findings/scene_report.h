@@ -41,9 +41,14 @@ SceneReport report_scene(const Host& host, const std::string& scene_file);
 // "the built-in scene" or the file's name, as given: untrusted.
 std::string scene_name(const SceneReport& report);
 
+// The found surfaces' indices in the order of the file: by the line of their
+// statement, and in the order found where lines are the same (the built-in
+// scene has none).
+std::vector<std::size_t> in_file_order(const SceneReport& report);
+
 // For each found surface, the how-many-th of its scene with its key it is
-// (from 1, in the order found): a key and its occurrence tell two copies of
-// a face apart.
+// (from 1, in the order of the file): a key and its occurrence tell two
+// copies of a face apart.
 std::vector<int> key_occurrences(const SceneReport& report);
 
 }  // namespace stand_in
