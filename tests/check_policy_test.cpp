@@ -116,6 +116,21 @@ TEST_F(BaselineFile, CountsEachKeyOfEachScene)
     EXPECT_EQ(baseline.gone(), 0u);
 }
 
+// A baseline put together by hand, a scene twice and keys out of order,
+// reads as the one --write-baseline would write.
+TEST_F(BaselineFile, ReadsScenesAndKeysInAnyOrder)
+{
+    ASSERT_TRUE(load("orrim baseline 1\n"
+                     "scene models/a.obj\n000000000000000b\n000000000000000a\n"
+                     "scene\n000000000000000c\n"
+                     "scene models/a.obj\n000000000000000a 2\n000000000000000d\n")) << error;
+    const std::string a = scene("models/a.obj");
+    EXPECT_EQ(baseline.match(a, {"000000000000000a", "000000000000000a", "000000000000000a", "000000000000000b",
+                                 "000000000000000d", "000000000000000c"}),
+              (Newness{false, false, true, false, false, true}));
+    EXPECT_EQ(baseline.match("", {"000000000000000c"}), Newness{false});
+}
+
 // The same counts from a JSON Lines report: a key as many times as surfaces
 // had it; a scene given twice counts once.
 TEST_F(BaselineFile, ReadsAnEarlierReport)

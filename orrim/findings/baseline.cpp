@@ -103,38 +103,49 @@ std::uint32_t Baseline::scene_index(const std::string& identity)
 
 bool Baseline::load_compact(const std::string& path, std::istream& in, std::string& error)
 {
-    // The rest in one go, parsed in place: a baseline of millions of
-    // surfaces is tens of megabytes.
-    std::string text;
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        text.append(buffer, size_t(in.gcount()));
     const std::string folder = paths_.folder_of(path);
-    std::vector<Read> read;
-    long scene = -1;
-    long number = 1;
-    for (std::string_view rest(text); !rest.empty();) {
-        const size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    // As --write-baseline writes it, each scene's keys follow it in order:
+    // they go straight into entries_, a block for each scene. Only a file put
+    // together otherwise (a scene twice, keys out of order) is sorted after.
+    struct Block {
+        std::uint32_t scene;
+        std::size_t first;
+    };
+    std::vector<Block> blocks;
+    std::vector<bool> has_block;
+    bool in_order = true;
+    // Room for the keys at once, a line of at least 17 bytes each, rather
+    // than twice their room while the vector grows.
+    const std::streampos here = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = here >= 0 ? std::streamoff(in.tellg() - here) : 0;
+    in.seekg(here);
+    entries_.reserve(size > 0 ? std::size_t(size) / 17 : 0);
+    std::string text;
+    for (long number = 2; std::getline(in, text); ++number) {
+        std::string_view line(text);
         drop_carriage_return(line);
-        if (++number, line.empty() || line[0] == '#')
+        if (line.empty() || line[0] == '#')
             continue;
         const auto wrong = [&](const char* what) {
             error = "the baseline " + path + ":" + std::to_string(number) + " " + what;
             return false;
         };
         if (line == "scene" || line.rfind("scene ", 0) == 0) {
-            const std::string scene_path = line.size() > 6 ? path_from_text(line.substr(6)) : std::string();
             if (line.size() == 6)
                 return wrong("names no scene after \"scene \"");
-            scene = long(scene_index(paths_.identity(scene_path, folder)));
+            const std::string scene_path = line.size() > 6 ? path_from_text(line.substr(6)) : std::string();
+            const std::uint32_t scene = scene_index(paths_.identity(scene_path, folder));
+            has_block.resize(scenes_.size(), false);
+            in_order = in_order && !has_block[scene];
+            has_block[scene] = true;
+            blocks.push_back({scene, entries_.size()});
             continue;
         }
-        if (scene < 0)
+        if (blocks.empty())
             return wrong("comes before any \"scene\" line");
         if (line == "unreadable") {
-            scenes_[size_t(scene)].unreadable = true;
+            scenes_[blocks.back().scene].unreadable = true;
             continue;
         }
         std::uint64_t key = 0;
@@ -146,7 +157,21 @@ bool Baseline::load_compact(const std::string& path, std::istream& in, std::stri
                   count_text.data() + count_text.size() ||
               count == 0)))
             return wrong("is not a key of 16 hexadecimal digits, with a count of 1 or more after it");
-        read.push_back({std::uint32_t(scene), key, count});
+        in_order = in_order && (entries_.size() == blocks.back().first || entries_.back().key < key);
+        entries_.push_back({key, count});
+    }
+    const auto block_end = [&](size_t b) { return b + 1 < blocks.size() ? blocks[b + 1].first : entries_.size(); };
+    if (in_order) {
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            scenes_[blocks[b].scene].first = blocks[b].first;
+            scenes_[blocks[b].scene].end = block_end(b);
+        }
+        return true;
+    }
+    std::vector<Read> read;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        for (size_t e = blocks[b].first; e < block_end(b); ++e)
+            read.push_back({blocks[b].scene, entries_[e].key, entries_[e].count});
     }
     sort_entries(read);
     return true;
