@@ -36,6 +36,18 @@ expect_stderr() {  # name, text that standard error must hold
     tr -d '\r' <"$out/stderr" | grep -qF -- "$2" || fail "$1" "stderr says: $(cat "$out/stderr")"
 }
 
+# Runs the rest in a folder, and comes back: no subshell, so that its
+# failures are counted.
+in_folder() {
+    back=$PWD
+    cd "$1" || return
+    shift
+    "$@"
+    result=$?
+    cd "$back" || exit
+    return $result
+}
+
 expect_stdout() {  # name, a line that standard output must hold
     grep -qxF -- "$2" "$out/stdout" || fail "$1" "stdout says: $(cat "$out/stdout")"
 }
@@ -62,7 +74,7 @@ expect_status usage_error_is_one_line 2 --no-such-option
     fail usage_error_is_one_line "stderr says: $(cat "$out/stderr")"
 # After --, an argument that looks like an option is a scene file.
 cp "$data/bent_panels.obj" "$out/--odd.obj"
-(cd "$out" && expect_status double_dash_ends_the_options 0 --quiet -- --odd.obj)
+in_folder "$out" expect_status double_dash_ends_the_options 0 --quiet -- --odd.obj
 expect_stdout double_dash_ends_the_options "Checked 1 scene: 1 with non-planar surfaces, 1 surface found, 0 could not be read"
 # Numbers read the same with blanks around them; hexadecimal is no number.
 for number in ' 0.3' '0.3 ' '+0.3'; do
@@ -96,7 +108,7 @@ expect_stdout two_lists "Checked 2 scenes: 2 with non-planar surfaces, 2 surface
 # The same file given three ways is checked once, and the summary says so.
 mkdir -p "$out/same/sub"
 cp "$data/bent_panels.obj" "$out/same/model.obj"
-(cd "$out/same/sub" && expect_status same_file_three_ways 1 --check --quiet ../model.obj "$out/same/model.obj" ./../model.obj)
+in_folder "$out/same/sub" expect_status same_file_three_ways 1 --check --quiet ../model.obj "$out/same/model.obj" ./../model.obj
 expect_stdout same_file_three_ways "Checked 1 scene: 1 with non-planar surfaces, 1 surface found, 0 could not be read; 2 given again and checked once"
 
 # --- a baseline kept in a repository ---
@@ -110,7 +122,7 @@ list_models() { (cd "$repo" && find models -name '*.obj' | sort >"$repo/list"); 
 list_models
 # Adopting it: the broken file cannot be read (status 2), and is written
 # into the baseline as such.
-(cd "$repo" && expect_status write_baseline 2 --quiet --files-from list --write-baseline baseline.orrim)
+in_folder "$repo" expect_status write_baseline 2 --quiet --files-from list --write-baseline baseline.orrim
 expect_stdout write_baseline "Wrote the baseline baseline.orrim: 2 surfaces in 2 scenes, 1 scene that could not be read"
 # Only scene, key and count, sorted; paths from the baseline's folder.
 b_key=$(grep -v '^#' "$repo/baseline.orrim" | tail -1)
@@ -121,11 +133,16 @@ grep -v '^#' "$repo/baseline.orrim" | tr -d '\r' | cmp -s - "$out/expected_basel
 gate() {  # name, expected status, folder, then more arguments
     name=$1 status=$2 folder=$3
     shift 3
-    (cd "$folder" && expect_status "$name" "$status" --check --quiet "$@")
+    in_folder "$folder" expect_status "$name" "$status" --check --quiet "$@"
 }
 # The broken file, broken as in the baseline, keeps the gate green.
 gate gate_passes 0 "$repo" --baseline baseline.orrim --files-from list
 expect_stdout gate_passes "Checked 3 scenes: 2 with non-planar surfaces, 2 surfaces found (0 new, 0 counted), 1 could not be read (1 as in the baseline)"
+# A baseline read from a pipe has no folder of its own: its paths are taken
+# from the working folder.
+if [ -z "$runner" ]; then
+    gate baseline_from_a_pipe 0 "$repo" --baseline /dev/stdin --files-from list <"$repo/baseline.orrim"
+fi
 # A copy of a file at a new path: its surfaces are new, for the original is
 # still there and lends nothing.
 cp "$repo/models/a.obj" "$repo/models/copy.obj"
@@ -180,11 +197,11 @@ expect_stdout old_faces_gone "Checked 3 scenes: 1 with non-planar surfaces, 1 su
 if [ -z "$runner" ]; then
     odd=$(printf 'caf\351 %%.obj')
     cp "$data/bent_panels.obj" "$out/$odd"
-    (cd "$out" && expect_status name_not_utf8 0 --quiet --write-baseline odd.baseline --report odd.jsonl "$odd")
+    in_folder "$out" expect_status name_not_utf8 0 --quiet --write-baseline odd.baseline --report odd.jsonl "$odd"
     grep -qxF 'scene caf%E9 %25.obj' "$out/odd.baseline" || fail name_not_utf8 "the baseline reads: $(cat "$out/odd.baseline")"
     grep -qF '"scene":"caf%E9 %25.obj"' "$out/odd.jsonl" || fail name_not_utf8 "the report reads: $(cat "$out/odd.jsonl")"
-    (cd "$out" && expect_status name_not_utf8_matches 0 --check --quiet --baseline odd.baseline "$odd")
-    (cd "$out" && expect_status name_not_utf8_matches_an_old_report 0 --check --quiet --baseline odd.jsonl "$odd")
+    in_folder "$out" expect_status name_not_utf8_matches 0 --check --quiet --baseline odd.baseline "$odd"
+    in_folder "$out" expect_status name_not_utf8_matches_an_old_report 0 --check --quiet --baseline odd.jsonl "$odd"
 fi
 
 # --- the formats CI platforms read ---

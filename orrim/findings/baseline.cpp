@@ -83,7 +83,8 @@ bool Baseline::load(const std::string& path, std::string& error)
     std::getline(in, first);
     if (!first.empty() && first.back() == '\r')
         first.pop_back();
-    const bool read = first == baseline_first_line ? load_compact(path, in, error) : load_report(path, first, in, error);
+    const bool read =
+        first == baseline_first_line ? load_compact(path, in, error) : load_report(path, first, in, error);
     if (read && in.bad()) {
         error = "cannot read the baseline " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
         return false;
@@ -115,12 +116,10 @@ bool Baseline::load_compact(const std::string& path, std::istream& in, std::stri
     std::vector<bool> has_block;
     bool in_order = true;
     // Room for the keys at once, a line of at least 17 bytes each, rather
-    // than twice their room while the vector grows.
-    const std::streampos here = in.tellg();
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = here >= 0 ? std::streamoff(in.tellg() - here) : 0;
-    in.seekg(here);
-    entries_.reserve(size > 0 ? std::size_t(size) / 17 : 0);
+    // than twice their room while the vector grows (a pipe has no size).
+    std::error_code no_size;
+    const std::uintmax_t size = fs::is_regular_file(path, no_size) ? fs::file_size(path, no_size) : 0;
+    entries_.reserve(no_size ? 0 : std::size_t(size / 17));
     std::string text;
     for (long number = 2; std::getline(in, text); ++number) {
         std::string_view line(text);
@@ -244,7 +243,7 @@ void Baseline::start_run(const std::vector<std::string>& scene_files)
     std::unordered_set<std::string> in_run;
     for (const std::string& scene_file : scene_files)
         in_run.insert(ScenePaths::compared(paths_.identity(scene_file)));
-    moved_away_by_key_.clear();
+    moved_away_.clear();
     for (std::uint32_t i = 0; i < scenes_.size(); ++i) {
         Scene& scene = scenes_[i];
         if (in_run.count(ScenePaths::compared(scene.identity)) != 0) {
@@ -254,9 +253,10 @@ void Baseline::start_run(const std::vector<std::string>& scene_files)
         } else {
             scene.state = State::moved_away;
             for (size_t e = scene.first; e < scene.end; ++e)
-                moved_away_by_key_[entries_[e].key].push_back(i);
+                moved_away_.push_back({entries_[e].key, i});
         }
     }
+    std::sort(moved_away_.begin(), moved_away_.end());
 }
 
 long Baseline::find_scene(const std::string& scene_file)
@@ -277,7 +277,7 @@ std::uint32_t Baseline::count_of(const Scene& scene, std::uint64_t key) const
 // shares any.
 long Baseline::take_over_moved_scene(const std::vector<std::uint64_t>& keys)
 {
-    if (moved_away_by_key_.empty())
+    if (moved_away_.empty())
         return -1;
     std::vector<std::uint64_t> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
@@ -286,12 +286,12 @@ long Baseline::take_over_moved_scene(const std::vector<std::uint64_t>& keys)
         size_t same = i;
         while (same < sorted.size() && sorted[same] == sorted[i])
             ++same;
-        const auto holders = moved_away_by_key_.find(sorted[i]);
-        if (holders != moved_away_by_key_.end()) {
-            for (const std::uint32_t scene : holders->second) {
-                if (scenes_[scene].state == State::moved_away)
-                    shared[scene] += std::min<std::size_t>(same - i, count_of(scenes_[scene], sorted[i]));
-            }
+        const auto holders = std::equal_range(moved_away_.begin(), moved_away_.end(), std::make_pair(sorted[i], 0u),
+                                              [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto holder = holders.first; holder != holders.second; ++holder) {
+            const std::uint32_t scene = holder->second;
+            if (scenes_[scene].state == State::moved_away)
+                shared[scene] += std::min<std::size_t>(same - i, count_of(scenes_[scene], sorted[i]));
         }
         i = same;
     }

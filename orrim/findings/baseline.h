@@ -113,7 +113,8 @@ private:
     std::vector<Scene> scenes_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::uint32_t> by_identity_;  // ScenePaths::compared(identity): scene
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> moved_away_by_key_;
+    // The keys of the scenes that moved away, each with its scene, sorted.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> moved_away_;
 };
 
 }  // namespace stand_in

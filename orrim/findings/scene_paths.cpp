@@ -77,7 +77,10 @@ std::string ScenePaths::identity(const std::string& path, const std::string& fol
 
 std::string ScenePaths::folder_of(const std::string& file)
 {
-    if (file == "-")
+    std::error_code error;
+    const fs::file_type type = fs::status(file, error).type();
+    const bool descriptor = file.rfind("/dev/", 0) == 0 || file.rfind("/proc/", 0) == 0;
+    if (file == "-" || descriptor || (type != fs::file_type::not_found && type != fs::file_type::regular))
         return working_folder_;
     return generic(fs::path(identity(file)).parent_path());
 }

@@ -23,8 +23,10 @@ public:
     std::string identity(const std::string& path);
     std::string identity(const std::string& path, const std::string& folder);
 
-    // The identity of the folder that holds a file (a baseline, say);
-    // standard output ("-") is taken to be in the working folder.
+    // The identity of the folder that holds a file (a baseline, say). What
+    // is no regular file (standard input or output "-", a pipe) or stands
+    // for a descriptor (/dev/stdin, /proc/self/fd/N) has no folder of its
+    // own: it is taken to be in the working folder.
     std::string folder_of(const std::string& file);
 
     // The scene's path from the working folder, "/"-separated and without
