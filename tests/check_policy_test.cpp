@@ -176,28 +176,30 @@ TEST_F(BaselineFile, LetsAMovedFileKeepItsSurfaces)
 {
     ASSERT_TRUE(load("orrim baseline 1\n"
                      "scene models/old.obj\n000000000000000a 2\n000000000000000b\n"
-                     "scene models/other_gone.obj\n000000000000000a\n"
+                     "scene models/merged_away.obj\n00000000000000ee\n"
                      "scene models/left_out.obj\n00000000000000cc\n"
                      "scene models/original.obj\n00000000000000dd\n")) << error;
     scene("models/left_out.obj");
-    const std::string renamed = scene("models/renamed.obj"), again = scene("models/again.obj"),
+    const std::string renamed = scene("models/renamed.obj"), split_off = scene("models/split_off.obj"),
                       original = scene("models/original.obj"), copy = scene("models/copy.obj"),
                       reads_left_out = scene("models/new.obj");
-    baseline.start_run({renamed, again, original, copy, reads_left_out});
-    EXPECT_EQ(baseline.match(renamed, {"000000000000000a", "000000000000000b", "000000000000000a", "000000000000000a"}),
-              (Newness{false, false, false, true}));
-    // The other scene that moved away had key a too: taken over by the next.
-    EXPECT_EQ(baseline.match(again, {"000000000000000b", "000000000000000a", "000000000000000a"}),
-              (Newness{true, false, true}));
-    EXPECT_EQ(baseline.match(original, {"00000000000000dd"}), Newness{false});
+    baseline.start_run({renamed, split_off, original, copy, reads_left_out});
+    // old.obj was renamed and split in two: its surfaces stay old wherever
+    // they went, up to the count it had.
+    EXPECT_EQ(baseline.match(renamed, {"000000000000000a", "000000000000000a"}), (Newness{false, false}));
+    EXPECT_EQ(baseline.match(split_off, {"000000000000000b", "000000000000000a"}), (Newness{false, true}));
+    // merged_away.obj's surface moved into a file that was there before.
+    EXPECT_EQ(baseline.match(original, {"00000000000000dd", "00000000000000ee"}), (Newness{false, false}));
+    // A file copied from one still there, and one with a left-out file's
+    // surface: new.
     EXPECT_EQ(baseline.match(copy, {"00000000000000dd"}), Newness{true});
     EXPECT_EQ(baseline.match(reads_left_out, {"00000000000000cc"}), Newness{true});
     EXPECT_EQ(baseline.gone(), 0u);
 }
 
 // What the baseline holds that nothing matched: beyond what was found in a
-// scene of the run, and the whole of a scene whose file is gone and that no
-// scene took over; nothing of a scene left out or that could not be read.
+// scene of the run, and what a scene whose file is gone had beyond what it
+// lent; nothing of a scene left out or that could not be read.
 TEST_F(BaselineFile, CountsTheSurfacesNoLongerFound)
 {
     ASSERT_TRUE(load("orrim baseline 1\n"
@@ -208,9 +210,9 @@ TEST_F(BaselineFile, CountsTheSurfacesNoLongerFound)
     scene("models/left_out.obj");
     const std::string a = scene("models/a.obj"), broken = scene("models/broken.obj");
     baseline.start_run({a, broken});
-    baseline.match(a, {"000000000000000a", "00000000000000ee"});
+    EXPECT_EQ(baseline.match(a, {"000000000000000a", "00000000000000ee"}), (Newness{false, false}));
     EXPECT_FALSE(baseline.unreadable_before(broken));
-    EXPECT_EQ(baseline.gone(), 2u + 1u + 2u);
+    EXPECT_EQ(baseline.gone(), 2u + 1u + 1u);
 }
 
 TEST_F(BaselineFile, RefusesWhatIsNoBaselineNamingTheLine)

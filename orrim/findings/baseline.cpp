@@ -244,8 +244,7 @@ void Baseline::start_run(const std::vector<std::string>& scene_files)
     for (const std::string& scene_file : scene_files)
         in_run.insert(ScenePaths::compared(paths_.identity(scene_file)));
     moved_away_.clear();
-    for (std::uint32_t i = 0; i < scenes_.size(); ++i) {
-        Scene& scene = scenes_[i];
+    for (Scene& scene : scenes_) {
         if (in_run.count(ScenePaths::compared(scene.identity)) != 0) {
             scene.state = State::in_run;
         } else if (scene.identity.empty() || !file_is_gone(scene.identity)) {
@@ -253,7 +252,7 @@ void Baseline::start_run(const std::vector<std::string>& scene_files)
         } else {
             scene.state = State::moved_away;
             for (size_t e = scene.first; e < scene.end; ++e)
-                moved_away_.push_back({entries_[e].key, i});
+                moved_away_.push_back({entries_[e].key, e});
         }
     }
     std::sort(moved_away_.begin(), moved_away_.end());
@@ -265,69 +264,45 @@ long Baseline::find_scene(const std::string& scene_file)
     return found == by_identity_.end() ? -1 : long(found->second);
 }
 
-std::uint32_t Baseline::count_of(const Scene& scene, std::uint64_t key) const
+// One more surface of the key from the scene's own entries; false when the
+// scene had no more of them.
+bool Baseline::take_from_scene(const Scene& scene, std::uint64_t key)
 {
     const auto first = entries_.begin() + long(scene.first), end = entries_.begin() + long(scene.end);
     const auto entry = std::lower_bound(first, end, key, [](const Entry& e, std::uint64_t k) { return e.key < k; });
-    return entry != end && entry->key == key ? entry->count : 0;
+    if (entry == end || entry->key != key || entry->used == entry->count)
+        return false;
+    ++entry->used;
+    return true;
 }
 
-// The scene whose file moved away that shares most surfaces with these keys
-// (the first in the baseline's order among equals), taken over; -1 when none
-// shares any.
-long Baseline::take_over_moved_scene(const std::vector<std::uint64_t>& keys)
+// One more surface of the key from the scenes whose files moved away, in the
+// baseline's order; false when none has any left.
+bool Baseline::take_from_moved_away(std::uint64_t key)
 {
-    if (moved_away_.empty())
-        return -1;
-    std::vector<std::uint64_t> sorted = keys;
-    std::sort(sorted.begin(), sorted.end());
-    std::unordered_map<std::uint32_t, std::size_t> shared;
-    for (size_t i = 0; i < sorted.size();) {
-        size_t same = i;
-        while (same < sorted.size() && sorted[same] == sorted[i])
-            ++same;
-        const auto holders = std::equal_range(moved_away_.begin(), moved_away_.end(), std::make_pair(sorted[i], 0u),
-                                              [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto holder = holders.first; holder != holders.second; ++holder) {
-            const std::uint32_t scene = holder->second;
-            if (scenes_[scene].state == State::moved_away)
-                shared[scene] += std::min<std::size_t>(same - i, count_of(scenes_[scene], sorted[i]));
+    auto holder = std::lower_bound(moved_away_.begin(), moved_away_.end(), std::make_pair(key, std::size_t(0)));
+    for (; holder != moved_away_.end() && holder->first == key; ++holder) {
+        Entry& entry = entries_[holder->second];
+        if (entry.used < entry.count) {
+            ++entry.used;
+            return true;
         }
-        i = same;
     }
-    long best = -1;
-    std::size_t most = 0;
-    for (const auto& [scene, count] : shared) {
-        if (count > most || (count == most && count > 0 && long(scene) < best))
-            best = long(scene), most = count;
-    }
-    if (best >= 0)
-        scenes_[size_t(best)].state = State::taken_over;
-    return best;
+    return false;
 }
 
 std::vector<bool> Baseline::match(const std::string& scene_file, const std::vector<std::string>& keys)
 {
-    std::vector<std::uint64_t> values(keys.size(), 0);
-    for (size_t i = 0; i < keys.size(); ++i)
-        key_value(keys[i], values[i]);
-    long scene = find_scene(scene_file);
+    const long scene = find_scene(scene_file);
     if (scene >= 0)
         scenes_[size_t(scene)].state = State::matched;
-    else
-        scene = take_over_moved_scene(values);
     std::vector<bool> is_new(keys.size(), true);
-    if (scene < 0)
-        return is_new;
-    const Scene& matched = scenes_[size_t(scene)];
-    const auto first = entries_.begin() + long(matched.first), end = entries_.begin() + long(matched.end);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const auto entry =
-            std::lower_bound(first, end, values[i], [](const Entry& e, std::uint64_t k) { return e.key < k; });
-        if (entry != end && entry->key == values[i] && entry->used < entry->count) {
-            ++entry->used;
-            is_new[i] = false;
-        }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::uint64_t key = 0;
+        if (!key_value(keys[i], key))
+            continue;
+        const bool old = (scene >= 0 && take_from_scene(scenes_[size_t(scene)], key)) || take_from_moved_away(key);
+        is_new[i] = !old;
     }
     return is_new;
 }
@@ -345,11 +320,10 @@ std::size_t Baseline::gone() const
 {
     std::size_t total = 0;
     for (const Scene& scene : scenes_) {
-        const bool looked_at = scene.state == State::matched || scene.state == State::taken_over;
-        if (!looked_at && scene.state != State::moved_away)
+        if (scene.state != State::matched && scene.state != State::moved_away)
             continue;
         for (size_t e = scene.first; e < scene.end; ++e)
-            total += entries_[e].count - (looked_at ? entries_[e].used : 0);
+            total += entries_[e].count - entries_[e].used;
     }
     return total;
 }

@@ -6,10 +6,12 @@
 // It changes nothing of what the plug-in finds or selects.
 //
 // Scenes are matched by identity (scene_paths.h), so however a path is
-// spelled. A scene new to the baseline whose file was moved or renamed takes
-// over the surfaces of the old scene whose file no longer exists and with
-// which it shares most surfaces; a scene merely left out of a run (its file
-// still there) lends nothing.
+// spelled. The surfaces of a scene whose file no longer exists (moved or
+// renamed away, or deleted) are lent to every scene of the run: a surface
+// beyond its own scene's count is still old while such a scene had surfaces
+// of its key left, so a renamed file, a moved folder or faces moved into
+// another file stay old. A scene merely left out of a run (its file still
+// there) lends nothing, so a copied file's surfaces are new.
 //
 // It reads two forms: the compact file that --write-baseline writes (below),
 // and a JSON Lines report written by --report.
@@ -58,14 +60,13 @@ public:
 
     // The scenes of the run about to start, before any is matched: a scene
     // of the baseline whose file no longer exists, and that is not among
-    // them, may lend its surfaces to a moved or renamed one.
+    // them, lends its surfaces to the scenes of the run (it moved away).
     void start_run(const std::vector<std::string>& scene_files);
 
     // For each key of a scene's found surfaces, in order: whether the
     // baseline lacks it. The first surfaces of a key are the old ones, up to
-    // the number the scene had; a scene that is not in the baseline takes
-    // over the scene whose file moved away with which it shares most
-    // surfaces, if any. Called once for each scene of the run.
+    // the number the scene had, then those the scenes whose files moved away
+    // still lend. Called once for each scene of the run, in the run's order.
     std::vector<bool> match(const std::string& scene_file, const std::vector<std::string>& keys);
 
     // A scene that could not be read in this run: whether the baseline says
@@ -75,7 +76,7 @@ public:
 
     // The surfaces of the baseline that nothing matched: in the scenes that
     // were matched, beyond what was found in them, and in scenes whose files
-    // are gone and that no scene took over. Scenes left out of the run, or
+    // are gone, beyond what they lent. Scenes left out of the run, or
     // that could not be read, count none.
     std::size_t gone() const;
 
@@ -87,7 +88,7 @@ private:
         std::uint32_t count;
         std::uint32_t used = 0;
     };
-    enum class State { unknown, in_run, matched, left_out, moved_away, taken_over, not_read };
+    enum class State { unknown, in_run, matched, left_out, moved_away, not_read };
     struct Scene {
         std::string identity;
         std::size_t first = 0, end = 0;  // its entries
@@ -106,15 +107,16 @@ private:
     std::uint32_t scene_index(const std::string& identity);
     void sort_entries(std::vector<Read>& read);
     long find_scene(const std::string& scene_file);
-    long take_over_moved_scene(const std::vector<std::uint64_t>& keys);
-    std::uint32_t count_of(const Scene& scene, std::uint64_t key) const;
+    bool take_from_scene(const Scene& scene, std::uint64_t key);
+    bool take_from_moved_away(std::uint64_t key);
 
     ScenePaths paths_;
     std::vector<Scene> scenes_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::uint32_t> by_identity_;  // ScenePaths::compared(identity): scene
-    // The keys of the scenes that moved away, each with its scene, sorted.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> moved_away_;
+    // The keys of the scenes whose files moved away, each with its entry,
+    // sorted: by key, then in the baseline's order.
+    std::vector<std::pair<std::uint64_t, std::size_t>> moved_away_;
 };
 
 }  // namespace stand_in
