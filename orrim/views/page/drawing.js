@@ -110,6 +110,16 @@ function placeLights(view) {
   }
 }
 
+// Whether the world can be drawn from where the camera is: closer than
+// this share of the scene's size, single precision cannot place its
+// vertices well enough (a face a trillionth of the scene, framed), and only
+// the chosen face is drawn.
+const closestWorldShare = 1e-5;
+
+function worldDrawable(view) {
+  return view.camera.position.distanceTo(view.controls.target) >= view.sphere.radius * closestWorldShare;
+}
+
 function drawNow(view) {
   const renderer = view.renderer;
   if (renderer === null)
@@ -118,7 +128,12 @@ function drawNow(view) {
   placeLights(view);
   renderer.setRenderTarget(null);
   renderer.autoClear = true;
-  if (!isLarge(view)) {
+  const drawable = worldDrawable(view);
+  document.getElementById('too-close').classList.toggle('hidden', drawable);
+  view.meshes.markers.points.visible = drawable;
+  if (!drawable) {
+    renderer.clear();
+  } else if (!isLarge(view)) {
     renderer.render(view.world, view.camera);
   } else if (!view.moving && restedPictureReady(view)) {
     showRestedPicture(view);

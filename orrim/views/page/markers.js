@@ -196,9 +196,22 @@ function markerCandidates(view, markers, found, state, idPixels) {
     centre.project(camera);
     if (Math.abs(centre.x) > 1 || Math.abs(centre.y) > 1)
       return;
-    candidates.push({f, tiny, x: (centre.x + 1) / 2 * size.x, y: (1 - centre.y) / 2 * size.y});
+    const x = (centre.x + 1) / 2 * size.x, y = (1 - centre.y) / 2 * size.y;
+    // None on the chosen face, which has the person's eye and the pointer.
+    if (idPixels !== null && chosenStack.includes(found.list[idAt(idPixels, x, y, size) - 1]))
+      return;
+    candidates.push({f, tiny, x, y});
   });
   return candidates;
+}
+
+// The number drawn at a point of the view (in its pixels) by the pass
+// that finds what shows, at half the resolution.
+function idAt(idPixels, x, y, size) {
+  const column = Math.min(idPixels.width - 1, Math.floor(x / 2));
+  const row = Math.min(idPixels.height - 1, Math.floor((size.y - 1 - y) / 2));
+  const i = (row * idPixels.width + column) * 4, pixels = idPixels.pixels;
+  return pixels[i] | pixels[i + 1] << 8 | pixels[i + 2] << 16;
 }
 
 // The candidates, one a spot, where found faces do not already cover it.
@@ -220,11 +233,14 @@ function markerSpots(view, candidates, idPixels) {
       Object.assign(held, {f: candidate.f, x: candidate.x, y: candidate.y});
   }
   if (idPixels !== null) {
+    // The chosen face is drawn in its own colour: it covers nothing in red.
+    const chosen = new Set(view.chosen === null ? [] : view.chosen.found.stack.map(f => f.index + 1));
     const covered = new Map(), pixels = idPixels.pixels;
     for (let y = 0; y < idPixels.height; ++y) {
       for (let x = 0; x < idPixels.width; ++x) {
         const i = (y * idPixels.width + x) * 4;
-        if ((pixels[i] | pixels[i + 1] | pixels[i + 2]) === 0)
+        const id = pixels[i] | pixels[i + 1] << 8 | pixels[i + 2] << 16;
+        if (id === 0 || chosen.has(id))
           continue;
         const key = Math.floor((size.y - 1 - 2 * y) / spot) * across + Math.floor(2 * x / spot);
         if (spots.has(key))

@@ -123,10 +123,19 @@ function edgeIndices(scene, flagBits, edgeCount, keep) {
 }
 
 // Faces lit flat, from the slope of each pixel's depth: no normals to
-// compute or store, and the same shade as a per-face normal gives.
+// compute or store, and the same shade as a per-face normal gives. The
+// slopes are made of length 1 before they are crossed, so that a face a
+// trillionth of the scene across, framed close, does not lose its normal
+// to single precision's smallest numbers.
 function faceMaterial(options) {
-  return new THREE.MeshPhongMaterial(Object.assign({
+  const material = new THREE.MeshPhongMaterial(Object.assign({
     flatShading: true, specular: 0x000000, shininess: 0, side: THREE.DoubleSide}, options));
+  material.onBeforeCompile = shader => {
+    shader.fragmentShader = shader.fragmentShader.replace('#include <normal_fragment_begin>',
+      THREE.ShaderChunk.normal_fragment_begin.replace('normalize( cross( fdx, fdy ) )',
+                                                      'normalize( cross( normalize( fdx ), normalize( fdy ) ) )'));
+  };
+  return material;
 }
 
 // The primitives of a full index whose surface is kept, and their surfaces.

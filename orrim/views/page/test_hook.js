@@ -101,6 +101,17 @@ function installTestHook(view, list, state, found, constants) {
       });
     },
     chosenOnScreen: () => chosenOnScreen(view),
+    // The chosen face's corners in the canvas's pixels.
+    chosenCorners() {
+      if (view.chosen === null)
+        return [];
+      drawNow(view);
+      const size = view.renderer.getDrawingBufferSize(new THREE.Vector2());
+      return view.chosen.local.map(corner => {
+        const at = corner.clone().applyMatrix4(view.chosen.marks.matrixWorld).project(view.camera);
+        return [Math.round((at.x + 1) / 2 * size.x - 0.5), Math.round((1 - at.y) / 2 * size.y - 0.5)];
+      });
+    },
     timeTurningFrame: angle => timeTurningFrame(view, angle),
     turn: angle => turnCamera(view, angle),
     standInTriangles: () => view.meshes.standIn === null ? 0 : view.meshes.standIn.triangles,
