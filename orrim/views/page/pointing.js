@@ -96,7 +96,14 @@ function enablePointing(view, scene, found, state, choose) {
     clearTimeout(pointing);
     tooltip.style.display = 'none';
   });
+  // A click, not the end of a drag, on a marker.
+  let pressedAt = null;
+  view.element.addEventListener('pointerdown', event => {
+    pressedAt = {x: event.clientX, y: event.clientY};
+  });
   view.element.addEventListener('click', event => {
+    if (pressedAt === null || Math.hypot(event.clientX - pressedAt.x, event.clientY - pressedAt.y) > 4)
+      return;
     const rect = view.renderer.domElement.getBoundingClientRect();
     const spot = markerAt(view, event.clientX - rect.left, event.clientY - rect.top);
     if (spot !== null)

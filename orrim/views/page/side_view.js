@@ -73,10 +73,19 @@ function drawSideView(svg, caption, chosen, scale, constants) {
     mark.classList.add('corner');
     mark.dataset.corner = i + 1;
     svg.append(mark);
-    const number = svgElement('text', {x: x(i) + 5, y: y(i) + (off[i] > 0 ? -5 : 13), 'font-size': 11});
+  });
+  // The corners' numbers, each where it covers none placed before it.
+  const placed = [];
+  for (const i of labelOrder(f, off.length)) {
+    const left = x(i) + 5, baseline = y(i) + (off[i] > 0 ? -5 : 13), wide = 7 * String(i + 1).length;
+    if (placed.some(box => left < box.left + box.wide && box.left < left + wide &&
+                           Math.abs(baseline - box.baseline) < 11))
+      continue;
+    placed.push({left, baseline, wide});
+    const number = svgElement('text', {x: left, y: baseline, 'font-size': 11});
     number.textContent = String(i + 1);
     svg.append(number);
-  });
+  }
   caption.textContent = largest === 0
     ? 'Side view along the plane of corners 1–3: every corner lies on it.'
     : 'Side view along the plane of corners 1–3 (the line), distances from it ×\u00a0' + factor.toLocaleString('en') +
