@@ -558,7 +558,7 @@ def screenshot(path, model=None, row='1'):
             view = View()
             view.browser = browser
             view.open(page)
-            browser.find_elements(By.CSS_SELECTOR, '#found button')[int(row) - 1].click()
+            browser.execute_script('orrimView.chooseRow(arguments[0]);', int(row) - 1)
             time.sleep(1)
             browser.save_screenshot(path)
         finally:

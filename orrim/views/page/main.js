@@ -38,6 +38,7 @@ async function main() {
   function refreshView() {
     applyFiltersToView(meshes, scene, found, constants, state, view.chosen === null ? null : view.chosen.found);
     updateSmallMarkers(view, found, constants, state);
+    updateMarkers(view, found, constants, state, false);
     view.render();
   }
   list.choose = function (f) {

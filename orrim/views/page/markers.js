@@ -146,20 +146,31 @@ function idPassSteps(view, pass, state, done) {
   return steps;
 }
 
-// Runs the pass: at once on a small scene, in steps on a large one.
+// Runs the pass: at once on a small scene (or when asked), in steps on a
+// large one, unless it is running for this very view already.
 function findShownFaces(view, pass, state, done, atOnce) {
-  let key = pictureKey(view) + ',' + state.onlyFound + ',' + state.faces;
-  const steps = idPassSteps(view, pass, state, done);
+  const keyNow = () => pictureKey(view) + ',' + state.onlyFound + ',' + state.faces;
+  const key = keyNow();
   const triangles = (pass.found.geometry.index ? pass.found.geometry.index.count / 3 : 0) +
                     (pass.plain.geometry.index ? pass.plain.geometry.index.count / 3 : 0);
   if (atOnce || triangles <= trianglesPerStep) {
-    for (const step of steps)
+    for (const step of idPassSteps(view, pass, state, done))
       step();
     return;
   }
-  pass.key = key;
-  runSteps(view, steps, () => pass.key === key && !view.moving &&
-                              key === pictureKey(view) + ',' + state.onlyFound + ',' + state.faces, () => {});
+  if (pass.running === key)
+    return;
+  pass.key = pass.running = key;
+  function stillWanted() {
+    if (pass.key === key && !view.moving && key === keyNow())
+      return true;
+    if (pass.running === key)
+      pass.running = null;
+    return false;
+  }
+  runSteps(view, idPassSteps(view, pass, state, done), stillWanted, () => {
+    pass.running = null;
+  });
 }
 
 // --- From what shows to the markers.

@@ -53,20 +53,24 @@ function drawSideView(svg, caption, chosen, scale, constants) {
   const low = Math.min(...along), high = Math.max(...along);
   const largest = Math.max(...off.map(Math.abs));
   const factor = bendFactor(high - low, largest);
-  // One scale across and up, after the exaggeration.
+  // One scale across and up, after the exaggeration; the plane's line
+  // where the corners above and below it leave room.
+  const above = Math.max(0, ...off) * factor, below = Math.max(0, ...off.map(d => -d)) * factor;
   const across = high > low ? (width - 2 * margin) / (high - low) : 1;
-  const up = largest > 0 ? (height / 2 - margin) / (largest * factor) : Infinity;
+  const up = above + below > 0 ? (height - 2 * margin) / (above + below) : Infinity;
   const pixels = Math.min(across, up);
+  const line = above + below > 0 ? margin + above * pixels + (height - 2 * margin - (above + below) * pixels) / 2
+                                 : height / 2;
   const x = i => margin + (along[i] - low) * pixels + (high > low ? 0 : (width - 2 * margin) / 2);
-  const y = i => height / 2 - off[i] * factor * pixels;
+  const y = i => line - off[i] * factor * pixels;
   const planeColour = cssColour(constants.colours.plane), chosenColour = cssColour(constants.colours.chosen);
-  svg.append(svgElement('line', {x1: 0, x2: width, y1: height / 2, y2: height / 2, stroke: planeColour,
+  svg.append(svgElement('line', {x1: 0, x2: width, y1: line, y2: line, stroke: planeColour,
                                  'stroke-width': 2, class: 'plane'}));
   const outline = off.map((_, i) => x(i).toFixed(1) + ',' + y(i).toFixed(1)).join(' ');
   svg.append(svgElement('polygon', {points: outline, fill: 'none', stroke: chosenColour, 'stroke-width': 1.5}));
   off.forEach((d, i) => {
     if (i >= 3 && d !== 0)
-      svg.append(svgElement('line', {x1: x(i), x2: x(i), y1: height / 2, y2: y(i), stroke: '#8a949e',
+      svg.append(svgElement('line', {x1: x(i), x2: x(i), y1: line, y2: y(i), stroke: '#8a949e',
                                      'stroke-dasharray': '3 2'}));
     const mark = i < 3 ? svgElement('rect', {x: x(i) - 4, y: y(i) - 4, width: 8, height: 8, fill: planeColour})
                        : svgElement('circle', {cx: x(i), cy: y(i), r: 4, fill: chosenColour});

@@ -78,6 +78,8 @@ function installTestHook(view, list, state, found, constants) {
     camera: view.camera, controls: view.controls, state,
     frameAll: () => frameAll(view),
     choose: index => list.choose(found.list[index]),
+    // The entry in the list's row (0-based, headings counted), as a click on it would.
+    chooseRow: row => list.choose(list.rows[row].found),
     drawnPixels: () => view.renderer === null ? null : countPixels(view, constants.colours.chosen),
     pixelAt(x, y) {
       const image = readCanvas(view), i = (y * image.width + x) * 4;
