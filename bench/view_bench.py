@@ -142,7 +142,6 @@ def turning_frame(browser, turn_function, frames):
         'const times = [];'
         'for (let i = 0; i <= arguments[0]; ++i) times.push(%s(0.05));'
         'return times.slice(1);' % turn_function, frames)
-    print(turn_function, times, file=sys.stderr)
     return statistics.median(times) / 1000
 
 
@@ -170,7 +169,6 @@ def measure_scene(chromium, ours, plain, loads, frames, settle):
         ready = open_page(browser, plain)
         figures['plain'].append((ready, turning_frame(browser, 'benchTurn', frames)))
         ready = open_page(browser, ours)
-        turning_frame(browser, 'orrimView.timeTurningFrame', frames)
         task, frame = longest_stalls(browser, frames, settle)
         figures['orrim'].append((ready, turning_frame(browser, 'orrimView.timeTurningFrame', frames), task, frame))
     return {name: [statistics.median(run[i] for run in runs) for i in range(len(runs[0]))]

@@ -139,7 +139,7 @@ function drawNow(view) {
     showRestedPicture(view);
   } else {
     showStandIn(view, true);
-    renderer.render(view.world, view.camera);
+    drawAtHalfSize(view);
     showStandIn(view, false);
     if (!view.moving)
       drawRestedPicture(view);
@@ -293,8 +293,31 @@ function drawAlone(layer, mesh, draw) {
   }
 }
 
+// The world at half the view's size, stretched over it: while the camera
+// moves, a large scene costs a quarter of the pixels, and its stand-in
+// draws the faster.
+function drawAtHalfSize(view) {
+  const renderer = view.renderer, size = renderer.getDrawingBufferSize(new THREE.Vector2());
+  const width = Math.max(1, Math.ceil(size.x / 2)), height = Math.max(1, Math.ceil(size.y / 2));
+  let target = view.halfTarget;
+  if (!target || target.width !== width || target.height !== height) {
+    if (target)
+      target.dispose();
+    target = view.halfTarget = new THREE.WebGLRenderTarget(width, height, {minFilter: THREE.LinearFilter,
+                                                                           magFilter: THREE.LinearFilter});
+  }
+  renderer.setRenderTarget(target);
+  renderer.render(view.world, view.camera);
+  renderer.setRenderTarget(null);
+  copyToScreen(view, target);
+}
+
 // The rested picture, copied to the screen.
 function showRestedPicture(view) {
+  copyToScreen(view, view.restTarget);
+}
+
+function copyToScreen(view, target) {
   if (!view.copyScene) {
     const quad = new THREE.Mesh(new THREE.PlaneBufferGeometry(2, 2),
                                 new THREE.MeshBasicMaterial({depthTest: false, depthWrite: false}));
@@ -304,8 +327,10 @@ function showRestedPicture(view) {
     view.copyCamera = new THREE.OrthographicCamera(-1, 1, 1, -1, 0, 1);
     view.copyQuad = quad;
   }
-  view.copyQuad.material.map = view.restTarget.texture;
-  view.copyQuad.material.needsUpdate = true;
+  if (view.copyQuad.material.map !== target.texture) {
+    view.copyQuad.material.map = target.texture;
+    view.copyQuad.material.needsUpdate = true;
+  }
   view.renderer.render(view.copyScene, view.copyCamera);
 }
 

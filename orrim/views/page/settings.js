@@ -12,7 +12,7 @@
 const mostTrianglesDrawnWhole = 50000;
 const standInTriangles = 8000;
 const standInMostCells = 160;
-const trianglesPerStep = 40000;
+const trianglesPerStep = 20000;
 // The camera is taken to rest once it has not moved for this long.
 const restingAfterMs = 250;
 // Above this many triangles the ray that names a face is cast once the
