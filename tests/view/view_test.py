@@ -294,6 +294,7 @@ class View(unittest.TestCase):
         self.choose_row(0)
         self.assertIn('found it by its rounding to single precision', self.card()['reason'])
         self.assertEqual(self.card()['where'], 'line 8 · deviation 0')
+        self.assertEqual(self.tooltip_at(), 'default:1\ndeviation 0, line 8\nfound by the plug-in\u2019s rounding')
 
     # --- Nothing found out of sight.
 

@@ -36,16 +36,18 @@ function markerAt(view, x, y) {
   return nearest;
 }
 
-function describeFound(f) {
-  return f.name + '\ndeviation ' + formatNumber(f.entry.deviation) +
+function describeFound(f, tolerance) {
+  const deviation = f.entry.deviation;
+  return f.name + '\ndeviation ' + formatNumber(deviation) +
          (f.entry.line === null ? '' : ', line ' + f.entry.line) +
+         (deviation !== null && deviation < tolerance ? '\nfound by the plug-in\u2019s rounding' : '') +
          (f.stack.length > 1 ? '\n' + f.stack.length + ' faces here' : '');
 }
 
-function describeMarker(spot) {
+function describeMarker(spot, tolerance) {
   const why = spot.tiny ? 'too small to see' : 'hidden';
   const others = spot.faces.length > 1 ? '\n' + spot.faces.length + ' found faces here, ' + why : '\n' + why;
-  return describeFound(spot.f) + others;
+  return describeFound(spot.f, tolerance) + others;
 }
 
 function enablePointing(view, scene, found, state, choose) {
@@ -61,12 +63,12 @@ function enablePointing(view, scene, found, state, choose) {
     const spot = markerAt(view, x, y);
     let text = null;
     if (spot !== null) {
-      text = describeMarker(spot);
+      text = describeMarker(spot, found.tolerance);
     } else {
       const s = faceAt(view, state, raycaster, x / rect.width * 2 - 1, -y / rect.height * 2 + 1);
       if (s !== null) {
         const f = found.at.get(s);
-        text = f === undefined ? surfaceName(scene, s) : describeFound(f);
+        text = f === undefined ? surfaceName(scene, s) : describeFound(f, found.tolerance);
       }
     }
     if (text === null) {

@@ -120,6 +120,7 @@ function decodeFound(report, data, scene, tolerance) {
   });
   const found = {
     list,
+    tolerance,
     at: new Map(list.map(f => [f.surface, f])),
     largest: list.reduce((most, f) => f.entry.deviation === null ? most : Math.max(most, f.entry.deviation),
                          tolerance),
