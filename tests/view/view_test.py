@@ -375,12 +375,16 @@ class View(unittest.TestCase):
         self.open(page, '#' + address)
         self.assertTrue(self.element('isolate').is_selected())
         self.assertEqual(self.card()['title'], 'outside · face 1')
-        # Wireframe: the box's faces are drawn as their edges alone.
+        # Wireframe: the box's faces are drawn as their edges alone, edges shown or not.
         self.element('isolate').click()
         self.element('frame-all').click()
-        solid = self.pixels()['drawn']
+        if self.element('edges').is_selected():
+            self.element('edges').click()
+        solid = self.pixels()['grey']
         self.element('faces').find_element(By.CSS_SELECTOR, 'option[value="wireframe"]').click()
-        self.assertLess(self.pixels()['drawn'], solid / 2)
+        wireframe = self.pixels()['grey']
+        self.assertLess(wireframe, solid / 4)
+        self.assertGreater(wireframe, 500)
         self.assertNoScriptError()
 
     # --- The list: filters, the address, however long, the small mends.

@@ -96,7 +96,7 @@ function showStandIn(view, shown) {
   if (standIn.plain !== null)
     standIn.plain.visible = view.state.faces !== 'wireframe';
   if (meshes.edges !== null)
-    meshes.edges.visible = meshes.edgesShown && !shown;
+    meshes.edges.visible = meshes.edgesVisible() && !shown;
 }
 
 function placeLights(view) {

@@ -199,18 +199,23 @@ function buildMeshes(world, scene, found, constants) {
   }
   const edgeMaterial = new THREE.LineBasicMaterial({color: colourOf(constants.colours.line), transparent: true,
                                                     opacity: 0.55});
-  const meshes = {plain, standing, lines, counts, edges: null, edgesShown: false, standIn: null, edgeMaterial,
-                  keepSurface: () => true, version: 0};
-  // Edges of every face kept, made when first shown.
-  meshes.showEdges = function (shown) {
-    if (shown && meshes.edges === null) {
+  const meshes = {plain, standing, lines, counts, edges: null, edgesShown: false, wireframe: false, standIn: null,
+                  edgeMaterial, keepSurface: () => true, version: 0};
+  // Edges of every face kept, made when first shown: where asked for, and
+  // always in a wireframe.
+  meshes.edgesVisible = () => meshes.edgesShown || meshes.wireframe;
+  meshes.updateEdges = function () {
+    if (meshes.edgesVisible() && meshes.edges === null) {
       meshes.edges = indexed(edgeIndices(scene, constants.flags, counts.edges, meshes.keepSurface),
                              g => new THREE.LineSegments(g, edgeMaterial));
     }
     if (meshes.edges !== null)
-      meshes.edges.visible = shown;
-    meshes.edgesShown = shown;
+      meshes.edges.visible = meshes.edgesVisible();
     ++meshes.version;
+  };
+  meshes.showEdges = function (shown) {
+    meshes.edgesShown = shown;
+    meshes.updateEdges();
   };
   meshes.dropEdges = function () {
     if (meshes.edges === null)
@@ -247,9 +252,7 @@ function applyFiltersToView(meshes, scene, found, constants, state, chosen) {
                                                                        data.perPrimitive, keepSurface);
       mesh.geometry.setIndex(new THREE.BufferAttribute(keptLines.index, 1));
     }
-    const edgesShown = meshes.edgesShown;
     meshes.dropEdges();
-    meshes.showEdges(edgesShown);
   }
   styleFaces(meshes, state, chosen !== null);
   if (meshes.standIn !== null)
@@ -289,6 +292,8 @@ function styleFaces(meshes, state, dimmed) {
   plainMaterial.opacity = state.onlyFound ? 0.15 : state.faces === 'see-through' ? 0.25 : 1;
   plainMaterial.depthWrite = !through;
   meshes.plain.visible = state.faces !== 'wireframe';
+  meshes.wireframe = state.faces === 'wireframe';
+  meshes.updateEdges();
   // Dimmed: each colour taken part of the way to white.
   const keep = dimmed ? 0.45 : 1;
   plainMaterial.color.copy(meshes.plainColour).multiplyScalar(keep);

@@ -19,17 +19,19 @@ function isHighlighted(r, g, b) {
 
 function countPixels(view, colour) {
   const pixels = readCanvas(view).data;
-  let drawn = 0, highlighted = 0, chosen = 0;
+  let drawn = 0, highlighted = 0, chosen = 0, grey = 0;
   for (let i = 0; i < pixels.length; i += 4) {
     const r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
     if (r < 250 || g < 250 || b < 250)
       ++drawn;
+    if (Math.max(r, g, b) - Math.min(r, g, b) < 25 && r < 240)
+      ++grey;
     if (isHighlighted(r, g, b))
       ++highlighted;
     if (isChosenColour(r, g, b, colour))
       ++chosen;
   }
-  return {drawn, highlighted, chosen};
+  return {drawn, highlighted, chosen, grey};
 }
 
 // The chosen face's colour, lit or shaded: its hue, well saturated.
