@@ -8,6 +8,7 @@ function cornerLabels(local, f) {
   return local.map((corner, i) => {
     const label = document.createElement('div');
     label.className = 'corner-label';
+    label.style.display = 'none';  // until placed where its corner is drawn
     const number = String(i + 1);
     let text = number;
     if (i < 3 && f.distances !== null) {

@@ -104,7 +104,8 @@ function enablePointing(view, scene, found, state, choose) {
     pressedAt = {x: event.clientX, y: event.clientY};
   });
   view.element.addEventListener('click', event => {
-    if (pressedAt === null || Math.hypot(event.clientX - pressedAt.x, event.clientY - pressedAt.y) > 4)
+    if (view.renderer === null || pressedAt === null ||
+        Math.hypot(event.clientX - pressedAt.x, event.clientY - pressedAt.y) > 4)
       return;
     const rect = view.renderer.domElement.getBoundingClientRect();
     const spot = markerAt(view, event.clientX - rect.left, event.clientY - rect.top);
