@@ -110,12 +110,8 @@ function placeLights(view) {
   }
 }
 
-// Whether the world can be drawn from where the camera is: closer than
-// this share of the scene's size, single precision cannot place its
-// vertices well enough (a face a trillionth of the scene, framed), and only
-// the chosen face is drawn.
-const closestWorldShare = 1e-5;
-
+// Whether the world can be drawn from where the camera is (see
+// closestWorldShare).
 function worldDrawable(view) {
   return view.camera.position.distanceTo(view.controls.target) >= view.sphere.radius * closestWorldShare;
 }

@@ -30,6 +30,10 @@ const markerSpotSeen = 0.15;
 const edgesLeastPixelsPerFace = 400;
 // The list's rows, of one height so that only those in sight are made.
 const rowHeight = 44;
+// Closer to its target than this share of the scene's size, single
+// precision cannot place the scene's vertices well enough (a face a
+// trillionth of the scene, framed), and only the chosen face is drawn.
+const closestWorldShare = 1e-5;
 // The chosen face is framed so that it spans about this share of the view.
 const chosenShareOfView = 0.55;
 // The side view exaggerates the distances from the plane until the largest
