@@ -451,12 +451,15 @@ class View(unittest.TestCase):
                     'document.getElementById("search").dispatchEvent(new Event("input"));')
         self.assertEqual([entry[0] for entry in self.listed()], ['low:1', 'middle:1', 'high:1', 'under:1', 'sliver:1'])
 
-        # A chosen face the threshold takes from the list is let go.
+        # A chosen face the threshold takes from the list is let go, and a link cannot choose it.
         self.choose_row(0)
         self.element('threshold').send_keys('0.06')
         self.assertEqual(self.browser.find_elements(By.CSS_SELECTOR, '#found button[aria-current]'), [])
         self.assertFalse(self.element('card').is_displayed())
         self.assertNotIn('found=', self.browser.current_url)
+        self.open(page, '#found=5&min=0.06')  # low:1
+        self.assertFalse(self.element('card').is_displayed())
+        self.assertEqual(self.browser.current_url.split('#')[1], 'min=0.06')
         self.assertNoScriptError()
 
     def test_the_whole_list_is_there_however_long(self):

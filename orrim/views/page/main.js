@@ -7,7 +7,9 @@ async function main() {
   const scene = await decodeScene(data);
   const found = decodeFound(report, data, scene, constants.deviation_scale_start);
   const state = readAddress();
-  if (state.chosen !== null && !(state.chosen >= 0 && state.chosen < found.list.length))
+  // A face the address names that is not there, or that its filters take from the list, is not chosen.
+  if (state.chosen !== null && !(state.chosen >= 0 && state.chosen < found.list.length &&
+                                 isListed(state, found.list[state.chosen])))
     state.chosen = null;
   const world = new THREE.Scene(), overlay = new THREE.Scene();
   const meshes = buildMeshes(world, scene, found, constants);
@@ -98,6 +100,7 @@ async function main() {
   frameAll(view);
   if (state.chosen !== null)
     list.choose(found.list[state.chosen]);
+  writeAddress(state);
   installTestHook(view, list, state, found, constants);
   view.moving = false;
   clearTimeout(view.resting);
