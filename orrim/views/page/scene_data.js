@@ -5,8 +5,11 @@
 // best-fitting plane.
 
 // The bytes of a base64 text, decoded by the browser itself: a scene of
-// millions of faces holds tens of megabytes of it.
+// millions of faces holds tens of megabytes of it. Its own decoder where it
+// has one (a few times faster), else by way of a data address.
 async function decodeBytes(base64) {
+  if (typeof Uint8Array.fromBase64 === 'function')
+    return Uint8Array.fromBase64(base64).buffer;
   try {
     return await (await fetch('data:application/octet-stream;base64,' + base64)).arrayBuffer();
   } catch (error) {
