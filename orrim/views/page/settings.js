@@ -11,7 +11,6 @@
 // the page answers throughout.
 const mostTrianglesDrawnWhole = 50000;
 const standInTriangles = 8000;
-const standInMostCells = 160;
 const trianglesPerStep = 20000;
 // The camera is taken to rest once it has not moved for this long.
 const restingAfterMs = 250;

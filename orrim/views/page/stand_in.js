@@ -64,9 +64,11 @@ function clusterTriangles(clustered, corners, surfaces) {
 
 // The parts to simplify, each a set of triangles by their vertices with a
 // surface each, simplified in one grid, coarser until few enough are left.
+// It starts where a flat sheet across the grid would just fit (two
+// triangles a cell), and most scenes fit there or one step coarser.
 function simplify(positions, parts) {
   const box = new THREE.Box3().setFromArray(positions);
-  let cells = standInMostCells, best = null;
+  let cells = Math.floor(Math.sqrt(standInTriangles / 2)), best = null;
   for (let attempt = 0; attempt < 5 && cells >= 4; ++attempt) {
     const clustered = clusterVertices(positions, box, cells);
     if (clustered !== null) {
