@@ -7,7 +7,7 @@
 // is cut away by a plane across the line of sight.
 //
 // Its marks are drawn in coordinates of their own, relative to the face's
-// mean in double precision, so that a face a millionth of the scene across
+// mean in double precision, so that a face a trillionth of the scene across
 // is drawn and framed as sharply as any.
 
 function chooseFace(view, scene, constants, f) {
@@ -27,23 +27,11 @@ function chooseFace(view, scene, constants, f) {
   const marks = chosenMarks(local, f, plane, constants);
   marks.position.copy(origin);
   view.overlay.add(marks);
-  const normal = f.normal !== null ? f.normal.clone() : facingNormal(local);
+  // Without a best-fitting plane (fewer than three corners) it is framed from where the camera is.
+  const normal = f.normal !== null ? f.normal.clone() : new THREE.Vector3();
   const target = pointOnFace(local, normal).add(origin);
   view.chosen = {found: f, local, origin, radius, marks, plane, labels: cornerLabels(local, f)};
   framePoint(view, target, radius, normal.lengthSq() > 0 ? normal : null, chosenShareOfView);
-}
-
-// The normal by Newell's sum: the side a face faces, whatever its shape;
-// zero when it has no area.
-function facingNormal(corners) {
-  const normal = new THREE.Vector3();
-  for (let i = 0; i < corners.length; ++i) {
-    const a = corners[i], b = corners[(i + 1) % corners.length];
-    normal.x += (a.y - b.y) * (a.z + b.z);
-    normal.y += (a.z - b.z) * (a.x + b.x);
-    normal.z += (a.x - b.x) * (a.y + b.y);
-  }
-  return normal;
 }
 
 // The plane through the first three corners (the plug-in's), or null.
