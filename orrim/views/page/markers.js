@@ -146,14 +146,13 @@ function idPassSteps(view, pass, state, done) {
   return steps;
 }
 
-// Runs the pass: at once on a small scene (or when asked), in steps on a
-// large one, unless it is running for this very view already.
+// Runs the pass in steps, one a frame, so that reading back what it drew
+// does not wait on the drawing (unless asked for at once), unless it is
+// running for this very view already.
 function findShownFaces(view, pass, state, done, atOnce) {
   const keyNow = () => pictureKey(view) + ',' + state.onlyFound + ',' + state.faces;
   const key = keyNow();
-  const triangles = (pass.found.geometry.index ? pass.found.geometry.index.count / 3 : 0) +
-                    (pass.plain.geometry.index ? pass.plain.geometry.index.count / 3 : 0);
-  if (atOnce || triangles <= trianglesPerStep) {
+  if (atOnce) {
     for (const step of idPassSteps(view, pass, state, done))
       step();
     return;
@@ -291,8 +290,8 @@ function showMarkers(markers, found, constants, spots) {
   markers.shown = spots;
 }
 
-// Finds what shows and places the markers; on a large scene in steps
-// unless asked for at once.
+// Finds what shows and places the markers, in steps unless asked for at
+// once.
 function updateMarkers(view, found, constants, state, atOnce) {
   const markers = view.meshes.markers;
   if (view.renderer === null)
