@@ -209,6 +209,29 @@ std::vector<std::uint32_t> runs(const std::vector<T>& values)
     return pairs;
 }
 
+// Each value as its difference from the one before, zigzag-coded (0, -1,
+// 1, -2, ... as 0, 1, 2, 3, ...) in seven bits a byte, the high bit set on
+// every byte but a value's last: a face's corners and the next face's lie
+// close together in most scenes' vertex order, and take a byte or two each
+// instead of four.
+std::vector<std::uint8_t> delta_varints(const std::vector<std::uint32_t>& values)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(values.size() * 2);
+    std::int64_t before = 0;
+    for (const std::uint32_t value : values) {
+        const std::int64_t difference = std::int64_t(value) - before;
+        before = value;
+        std::uint64_t zigzag = difference < 0 ? std::uint64_t(-difference) * 2 - 1 : std::uint64_t(difference) * 2;
+        while (zigzag >= 0x80) {
+            bytes.push_back(std::uint8_t(zigzag | 0x80));
+            zigzag >>= 7;
+        }
+        bytes.push_back(std::uint8_t(zigzag));
+    }
+    return bytes;
+}
+
 nlohmann::ordered_json rgb(Rgb colour)
 {
     return {colour.r, colour.g, colour.b};
@@ -280,7 +303,7 @@ std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfac
     json["centre"] = {g.centre[0], g.centre[1], g.centre[2]};
     json["scale"] = g.scale;
     json["positions"] = base64(g.positions);
-    json["corners"] = base64(g.corners);
+    json["corners"] = base64(delta_varints(g.corners));
     json["corner_count_runs"] = base64(runs(g.corner_counts));
     json["flag_runs"] = base64(runs(g.flags));
     json["object_runs"] = base64(g.object_runs);

@@ -32,6 +32,24 @@ function expandRuns(pairs, ArrayType) {
   return values;
 }
 
+// Values written as their differences from the one before, zigzag-coded
+// in seven bits a byte, the high bit set on all but a value's last byte.
+function decodeDeltaVarints(bytes, count) {
+  const values = new Uint32Array(count);
+  let before = 0, at = 0;
+  for (let i = 0; i < count; ++i) {
+    let zigzag = 0, scale = 1, byte;
+    do {
+      byte = bytes[at++];
+      zigzag += (byte & 127) * scale;
+      scale *= 128;
+    } while (byte & 128);
+    before += zigzag % 2 === 0 ? zigzag / 2 : -(zigzag + 1) / 2;
+    values[i] = before;
+  }
+  return values;
+}
+
 // The positions drawn: the model's, relative to the scene's centre and
 // size, (model - centre) / scale in double precision, then single: a scene
 // at 1e38 draws as one near the origin does.
@@ -54,7 +72,6 @@ async function decodeScene(data) {
     modelPositions: new Float32Array(positions),
     centre: data.centre,
     scale: data.scale,
-    corners: new Uint32Array(corners),
     cornerCounts: expandRuns(new Uint32Array(cornerCountRuns), Uint32Array),
     flags: expandRuns(new Uint32Array(flagRuns), Uint8Array),
     foundDistances: new Float64Array(distances),
@@ -66,6 +83,7 @@ async function decodeScene(data) {
   scene.firstCorner = new Uint32Array(count + 1);
   for (let s = 0; s < count; ++s)
     scene.firstCorner[s + 1] = scene.firstCorner[s] + scene.cornerCounts[s];
+  scene.corners = decodeDeltaVarints(new Uint8Array(corners), scene.firstCorner[count]);
   scene.surfaceObject = new Uint32Array(count);
   scene.faceNumber = new Uint32Array(count);
   const runs = new Uint32Array(objectRuns);
