@@ -126,7 +126,12 @@ protected:
         fixed.report = report_scene(host_, scene_file);
         fixed.objects = host_.scene.object_count();
         const std::string output = (directory_ / "fixed.obj").string();
-        const std::vector<bool> to_mend = policy != nullptr ? surfaces_that_count(*policy, fixed.report) : std::vector<bool>{};
+        std::vector<bool> to_mend;
+        if (policy != nullptr) {
+            mark_new(*policy, fixed.report);
+            for (const FoundSurface& surface : fixed.report.found)
+                to_mend.push_back(counts_by_policy(*policy, surface));
+        }
         fixed.written = fix_scene_file(host_, fixed.report, to_mend, output, fixed.summary, fixed.error);
         fixed.original = read_bytes(scene_file);
         fixed.output = fixed.written ? read_bytes(output) : std::string();
