@@ -169,13 +169,17 @@ bool write_views(Host& host, const Options& options, const SceneReport& report)
     return written;
 }
 
-// With --fix: writes the fixed copy of the scene file and keeps what was
-// done in the report; false when it was not written.
-bool write_fixed_scene(const Host& host, const Options& options, SceneReport& report)
+// With --fix: writes the fixed copy of the scene file, mending the found
+// surfaces that count under the policy and keeping the others, and keeps
+// what was done in the report; false when it was not written.
+bool write_fixed_scene(const Host& host, const Options& options, const CheckPolicy& policy, SceneReport& report)
 {
+    std::vector<bool> to_mend;
+    for (const FoundSurface& surface : report.found)
+        to_mend.push_back(counts_by_policy(policy, surface));
     FixSummary fix;
     std::string error;
-    const bool written = fix_scene_file(host, report, options.fix_file, fix, error);
+    const bool written = fix_scene_file(host, report, to_mend, options.fix_file, fix, error);
     report.fix = fix;
     if (!written)
         print_error(error);
@@ -245,16 +249,20 @@ struct Run {
     int status = ran;
 };
 
-// A scene read and the command run on it, its views and its fixed copy
-// written: its report, before the check policy.
-SceneReport check_scene(Host& host, const Options& options, const std::string& scene_file, int& status)
+// A scene read and the command run on it, its surfaces marked new or not,
+// its views and its fixed copy written: its report, before the rest of the
+// check policy.
+SceneReport check_scene(Host& host, const Options& options, const CheckPolicy& policy, const std::string& scene_file,
+                        int& status)
 {
     SceneReport report = run_on_scene(host, options, scene_file);
+    // Before the fix, which mends only what the policy counts.
+    mark_new(policy, report);
     // The views show what the command selected, before any undo; the fix
     // starts from the scene as it was read.
     if (report.error.empty() && !write_views(host, options, report))
         status = failed;
-    if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, report))
+    if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, policy, report))
         status = failed;
     return report;
 }
@@ -264,7 +272,7 @@ SceneReport check_scene(Host& host, const Options& options, const std::string& s
 void emit_scene(Run& run, Host& host, SceneReport& report, bool several)
 {
     const Options& options = run.options;
-    const std::size_t counted = apply_check_policy(run.policy, report);
+    const std::size_t counted = count_surfaces(run.policy, report);
     run.totals.add(report, counted);
     // A scene that could not be read fails the run, unless it is a check
     // and the baseline says it could not be read either.
@@ -290,7 +298,7 @@ int run_scenes(Host& host, Run& run, const SceneFiles& scenes)
     const Options& options = run.options;
     const bool several = scenes.named > 1;
     for (const std::string& scene_file : scenes.files) {
-        SceneReport report = check_scene(host, options, scene_file, run.status);
+        SceneReport report = check_scene(host, options, run.policy, scene_file, run.status);
         emit_scene(run, host, report, several);
         open_new_scene(host);
         give_back_free_memory();

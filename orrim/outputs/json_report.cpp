@@ -36,6 +36,8 @@ const char* done_name(SurfaceFix::Done done)
         return "turned";
     case SurfaceFix::Done::split:
         return "split";
+    case SurfaceFix::Done::kept:
+        return "kept";
     case SurfaceFix::Done::not_fixed:
         break;
     }
@@ -65,6 +67,7 @@ void add_fix_json(nlohmann::ordered_json& json, const FixSummary& fix)
     summary["turned"] = fix.count(SurfaceFix::Done::turned);
     summary["split"] = fix.count(SurfaceFix::Done::split);
     summary["not_fixed"] = fix.count(SurfaceFix::Done::not_fixed);
+    summary["kept"] = fix.count(SurfaceFix::Done::kept);
     json["fix"] = summary;
 }
 

@@ -91,6 +91,8 @@ std::string what_was_done(const SurfaceFix& fix)
         return "turned";
     case SurfaceFix::Done::split:
         return "split into " + std::to_string(fix.pieces) + " pieces";
+    case SurfaceFix::Done::kept:
+        return "kept by the policy";
     case SurfaceFix::Done::not_fixed:
         break;
     }
@@ -108,7 +110,7 @@ std::string fix_totals(const FixSummary& fix)
     for (const SurfaceFix& surface : fix.surfaces)
         pieces += surface.done == SurfaceFix::Done::split ? size_t(surface.pieces) : 0;
     const size_t turned = fix.count(SurfaceFix::Done::turned), split = fix.count(SurfaceFix::Done::split),
-                 not_fixed = fix.count(SurfaceFix::Done::not_fixed);
+                 not_fixed = fix.count(SurfaceFix::Done::not_fixed), kept = fix.count(SurfaceFix::Done::kept);
     std::string text;
     const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
     if (turned > 0)
@@ -117,6 +119,8 @@ std::string fix_totals(const FixSummary& fix)
         add(std::to_string(split) + " split into " + std::to_string(pieces) + " pieces");
     if (not_fixed > 0)
         add(std::to_string(not_fixed) + " not fixed");
+    if (kept > 0)
+        add(std::to_string(kept) + " kept by the policy");
     return text.empty() ? "nothing to mend" : text;
 }
 
