@@ -1,12 +1,17 @@
 #!/bin/sh
-# Times `orrim --check` against `orrim --check --fix` on a million-quad OBJ
-# file of which one face in ten is bent, and prints both side by side with
-# their ratio: medians of several runs, in wall time and in the processor's
-# time (user and system), with the processor named.
-#   bench/fix_bench.sh [ORRIM] [RUNS]
+# Times `orrim --check` against `orrim --check --fix` side by side, and
+# prints both with their ratio: medians of several runs, each check run just
+# before the fix of the same model, in wall time, the processor's time (user
+# and system) and peak memory (the largest resident size), with the processor
+# named. The models: a million-quad OBJ file of which one face in ten is
+# bent, and, given the corpus folder (../shared/corpus/fetch.sh fetches it),
+# the largest real models the issue names: sweethome3d-furniture's white
+# lily, corner bathtub and antique chair.
+#   bench/fix_bench.sh [ORRIM] [RUNS] [CORPUS]
 set -eu
 orrim=${1:-build/native/bin/orrim}
 runs=${2:-5}
+corpus=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -26,28 +31,51 @@ awk -v n=1000 'BEGIN {
         printf "f %d %d %d %d\n", a, b, c, d
     }
 }' >"$work/quads.obj"
+models="$work/quads.obj"
+if [ -n "$corpus" ]; then
+    for name in white_lily corner_bathtub antiqueChair; do
+        found=$(find "$corpus" -name "$name.obj" | head -n 1)
+        [ -n "$found" ] || { echo "no $name.obj under $corpus" >&2; exit 1; }
+        models="$models $found"
+    done
+fi
 
 median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
-# Runs orrim once; appends its wall time to $1.wall and its processor time to $1.cpu.
+# Runs orrim once; appends its wall time, processor time and peak memory
+# (MB) to $1.wall, $1.cpu, $1.mb. The wall time is taken to the nanosecond
+# around it, as a small model takes a few hundredths of a second; time(1)
+# gives the processor's time in hundredths, and the peak memory.
 timed() {
     into=$1
     shift
-    /usr/bin/time -f '%e %U %S' -o "$work/time" "$orrim" "$@" >/dev/null 2>&1 || [ $? = 1 ]
-    tail -n 1 "$work/time" | awk '{ print $1 }' >>"$into.wall"
-    tail -n 1 "$work/time" | awk '{ print $2 + $3 }' >>"$into.cpu"
+    start=$(date +%s.%N)
+    /usr/bin/time -f '%U %S %M' -o "$work/time" "$orrim" "$@" >/dev/null 2>&1 || [ $? = 1 ]
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l >>"$into.wall"
+    tail -n 1 "$work/time" | awk '{ print $1 + $2 }' >>"$into.cpu"
+    tail -n 1 "$work/time" | awk '{ print $3 / 1024 }' >>"$into.mb"
 }
+ratio() { echo "$1 $2" | awk '{ if ($1 > 0) printf "%.2f", $2 / $1; else printf "-" }'; }
 
 for run in $(seq "$runs"); do
-    timed "$work/check" --check "$work/quads.obj"
-    timed "$work/fix" --check "$work/quads.obj" --fix "$work/fixed.obj"
+    k=0
+    for model in $models; do
+        k=$((k + 1))
+        timed "$work/check$k" --check "$model"
+        rm -f "$work/fixed.obj"
+        timed "$work/fix$k" --check "$model" --fix "$work/fixed.obj"
+        [ -s "$work/fixed.obj" ] || { echo "orrim wrote no fixed copy of $model" >&2; exit 1; }
+    done
 done
-[ -s "$work/fixed.obj" ] || { echo "orrim wrote no fixed file" >&2; exit 1; }
-echo "processor: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
-echo "file: $(grep -c '^f' "$work/quads.obj") quads, $(grep -c '^f' "$work/fixed.obj") faces once fixed, $(du -m "$work/quads.obj" | cut -f1) MB; medians of $runs runs"
-printf '%-8s %10s %10s\n' "" "wall s" "cpu s"
-for what in check fix; do
-    printf '%-8s %10.3f %10.3f\n' "$what" "$(median <"$work/$what.wall")" "$(median <"$work/$what.cpu")"
+
+echo "processor: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; medians of $runs runs, each check just before its fix"
+printf '%-16s %9s %9s %9s %9s %9s %9s %7s %7s %7s\n' model "check s" "fix s" "check cpu" "fix cpu" "check MB" "fix MB" "wall x" "cpu x" "MB x"
+k=0
+for model in $models; do
+    k=$((k + 1))
+    cw=$(median <"$work/check$k.wall") fw=$(median <"$work/fix$k.wall")
+    cc=$(median <"$work/check$k.cpu") fc=$(median <"$work/fix$k.cpu")
+    cm=$(median <"$work/check$k.mb") fm=$(median <"$work/fix$k.mb")
+    printf '%-16s %9.3f %9.3f %9.2f %9.2f %9.0f %9.0f %7s %7s %7s\n' "$(basename "$model" .obj)" \
+        "$cw" "$fw" "$cc" "$fc" "$cm" "$fm" "$(ratio "$cw" "$fw")" "$(ratio "$cc" "$fc")" "$(ratio "$cm" "$fm")"
 done
-printf '%-8s %10.2f %10.2f\n' "fix/check" \
-    "$(echo "$(median <"$work/fix.wall") / $(median <"$work/check.wall")" | bc -l)" \
-    "$(echo "$(median <"$work/fix.cpu") / $(median <"$work/check.cpu")" | bc -l)"

@@ -1,24 +1,26 @@
 // orrim: the tool that runs the plug-in on scene files. It starts the
-// stand-in host with the plug-in and, for each scene in turn, reads it,
-// chooses "Select non-planar surfaces" from the Tools menu, prints what the
-// host shows and the selection it ends with, adds its line to the report,
-// writes the views it was asked for and frees the scene. One scene is held
-// at a time: the text and the report go out as each scene is done, and of
-// the scenes before only their counts are kept.
+// stand-in host with the plug-in and, for each scene in turn, checks it
+// (reads it, chooses "Select non-planar surfaces" from the Tools menu,
+// writes the views and the fixed copy it was asked for), then emits what it
+// came to (the check policy applied, the text printed, a line added to the
+// report and the other run-wide outputs) and frees the scene. One scene is
+// held at a time: of the scenes before only their counts are kept.
 #include "baseline.h"
 #include "builtin_scene.h"
 #include "check_policy.h"
+#include "exclude_patterns.h"
 #include "fix_scene.h"
 #include "host.h"
 #include "html_view.h"
-#include "json_report.h"
 #include "module_loader.h"
 #include "obj_reader.h"
 #include "options.h"
 #include "output_file.h"
 #include "output_paths.h"
 #include "progress_line.h"
+#include "run_outputs.h"
 #include "scene_list.h"
+#include "scene_paths.h"
 #include "scene_report.h"
 #include "svg_view.h"
 #include "text_report.h"
@@ -167,38 +169,64 @@ bool write_views(Host& host, const Options& options, const SceneReport& report)
     return written;
 }
 
-// With --fix: writes the fixed copy of the scene file and keeps what was
-// done in the report; false when it was not written.
-bool write_fixed_scene(const Host& host, const Options& options, SceneReport& report)
+// With --fix: writes the fixed copy of the scene file, mending the found
+// surfaces that count under the policy and keeping the others, and keeps
+// what was done in the report; false when it was not written.
+bool write_fixed_scene(const Host& host, const Options& options, const CheckPolicy& policy, SceneReport& report)
 {
+    std::vector<bool> to_mend;
+    for (const FoundSurface& surface : report.found)
+        to_mend.push_back(counts_by_policy(policy, surface));
     FixSummary fix;
     std::string error;
-    const bool written = fix_scene_file(host, report, options.fix_file, fix, error);
+    const bool written = fix_scene_file(host, report, to_mend, options.fix_file, fix, error);
     report.fix = fix;
     if (!written)
         print_error(error);
     return written;
 }
 
-// The scene files of the run, from the command line and then the list, each
-// checked against the outputs before any is read. The built-in scene (an
-// empty name) when neither gives any.
-bool gather_scene_files(const Options& options, std::vector<std::string>& scene_files, std::string& error)
+// The scene files of the run and what was left out of it.
+struct SceneFiles {
+    std::vector<std::string> files;
+    std::size_t named = 0;        // as given, before any was left out
+    std::size_t excluded = 0;     // by --exclude
+    std::size_t given_again = 0;  // the same file named more than once
+};
+
+// The scene files of the run, from the command line and then each list in
+// turn, each checked against the outputs before any is read; then those
+// --exclude matches and the repeated ones left out. The built-in scene (an
+// empty name) when neither a scene file nor a list is given.
+bool gather_scene_files(const Options& options, ScenePaths& paths, SceneFiles& scenes, std::string& error)
 {
     const OutputGuard guard(output_paths(options));
     if (error = guard.check_outputs(); !error.empty())
         return false;
-    scene_files = options.scene_files;
-    if (!options.files_from.empty() && !read_scene_list(options.files_from, options.null_separated, scene_files, error))
-        return false;
-    if (error = check_scene_count(options, scene_files.size()); !error.empty())
-        return false;
-    for (const std::string& scene_file : scene_files) {
+    std::vector<std::string>& files = scenes.files;
+    files = options.scene_files;
+    for (const std::string& list : options.files_from) {
+        if (!read_scene_list(list, options.null_separated, files, error))
+            return false;
+    }
+    for (const std::string& scene_file : files) {
         if (error = guard.check_scene(scene_file); !error.empty())
             return false;
     }
-    if (scene_files.empty() && options.files_from.empty())
-        scene_files.push_back("");
+    scenes.named = files.size();
+    const ExcludePatterns excludes(options.excludes);
+    if (!excludes.empty()) {
+        const auto excluded = [&](const std::string& file) {
+            return excludes.excludes(file, paths.from_working_folder(file));
+        };
+        files.erase(std::remove_if(files.begin(), files.end(), excluded), files.end());
+        scenes.excluded = scenes.named - files.size();
+    }
+    scenes.given_again = drop_repeated_files(files);
+    if (error = check_scene_count(options, files.size()); !error.empty())
+        return false;
+    if (options.scene_files.empty() && options.files_from.empty())
+        files.push_back("");
     return true;
 }
 
@@ -211,50 +239,86 @@ bool writes_to_standard_output(const Options& options)
     return false;
 }
 
-// The run over every scene in turn, each added to the report as it is done
-// when the report is open; returns the exit status.
-int run_scenes(Host& host, const Options& options, const std::vector<std::string>& scene_files,
-               const CheckPolicy& policy, OutputFile& report_file)
-{
-    int status = ran;
-    std::string error;
-    const bool several = scene_files.size() > 1;
+// A run over the scenes: what decides which findings count, where they go,
+// and what has come of the scenes so far.
+struct Run {
+    const Options& options;
+    CheckPolicy policy;
+    RunOutputs outputs;
     RunTotals totals;
-    for (const std::string& scene_file : scene_files) {
-        SceneReport report = run_on_scene(host, options, scene_file);
-        // The views show what the command selected, before any undo; the
-        // fix starts from the scene as it was read.
-        if (report.error.empty() && !write_views(host, options, report))
-            status = failed;
-        if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, report))
-            status = failed;
-        const std::size_t counted = apply_check_policy(policy, report);
-        totals.add(report);
-        if (!report.error.empty())
-            status = failed;
-        else if (options.check && counted > 0 && status == ran)
-            status = found_non_planar;
-        if (report.error.empty() && !options.quiet) {
-            print_scene_report(text_out, host, report);
-            if (report.fix)
-                print_fix_report(text_out, report);
-        }
-        if (report_file.is_open())
-            report_file.write(json_line(report) + "\n");
-        if (report.error.empty() && options.undo && !options.quiet)
-            undo_and_print(host);
-        if (several && !options.quiet)
-            print_summary_line(text_out, report);
+    int status = ran;
+};
+
+// A scene read and the command run on it, its surfaces marked new or not,
+// its views and its fixed copy written: its report, before the rest of the
+// check policy.
+SceneReport check_scene(Host& host, const Options& options, const CheckPolicy& policy, const std::string& scene_file,
+                        int& status)
+{
+    SceneReport report = run_on_scene(host, options, scene_file);
+    // Before the fix, which mends only what the policy counts.
+    mark_new(policy, report);
+    // The views show what the command selected, before any undo; the fix
+    // starts from the scene as it was read.
+    if (report.error.empty() && !write_views(host, options, report))
+        status = failed;
+    if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, policy, report))
+        status = failed;
+    return report;
+}
+
+// What a checked scene comes to, in the run's order: the policy applied,
+// the status, the text, the run-wide outputs.
+void emit_scene(Run& run, Host& host, SceneReport& report, bool several)
+{
+    const Options& options = run.options;
+    const std::size_t counted = count_surfaces(run.policy, report);
+    run.totals.add(report, counted);
+    // A scene that could not be read fails the run, unless it is a check
+    // and the baseline says it could not be read either.
+    if (!report.error.empty() && (!options.check || report.error_counts()))
+        run.status = failed;
+    else if (report.error.empty() && options.check && counted > 0 && run.status == ran)
+        run.status = found_non_planar;
+    if (report.error.empty() && !options.quiet) {
+        print_scene_report(text_out, host, report);
+        if (report.fix)
+            print_fix_report(text_out, report);
+    }
+    run.outputs.add(report);
+    if (report.error.empty() && options.undo && !options.quiet)
+        undo_and_print(host);
+    if (several && !options.quiet)
+        print_summary_line(text_out, report);
+}
+
+// The run over every scene in turn; returns the exit status.
+int run_scenes(Host& host, Run& run, const SceneFiles& scenes)
+{
+    const Options& options = run.options;
+    const bool several = scenes.named > 1;
+    for (const std::string& scene_file : scenes.files) {
+        SceneReport report = check_scene(host, options, run.policy, scene_file, run.status);
+        emit_scene(run, host, report, several);
         open_new_scene(host);
         give_back_free_memory();
     }
-    if (several || options.quiet || !options.files_from.empty())
-        print_run_summary(text_out, totals, policy.baseline != nullptr);
-    if (report_file.is_open() && !report_file.commit(error)) {
+    run.totals.excluded = scenes.excluded;
+    run.totals.given_again = scenes.given_again;
+    if (run.policy.baseline != nullptr)
+        run.totals.baseline_gone = run.policy.baseline->gone();
+    const bool with_policy = run.policy.baseline != nullptr || run.policy.fail_above.has_value();
+    if (several || options.quiet || !options.files_from.empty() || with_policy || scenes.excluded > 0 ||
+        scenes.given_again > 0)
+        print_run_summary(text_out, run.totals, {run.policy.baseline != nullptr, with_policy});
+    std::vector<std::string> errors, notes;
+    if (!run.outputs.finish(errors, notes))
+        run.status = failed;
+    for (const std::string& note : notes)
+        std::fprintf(text_out, "%s\n", note.c_str());
+    for (const std::string& error : errors)
         print_error(error);
-        status = failed;
-    }
-    return status;
+    return run.status;
 }
 
 }  // namespace
@@ -265,34 +329,43 @@ int main(int argc, char** argv)
     options.module = directory_of_program() + "select_nonplanar.p";
     std::string error;
     if (!parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "orrim: %s\n%s", printable(error).c_str(), usage_text().c_str());
+        std::fprintf(stderr, "orrim: %s; see orrim --help\n", printable(error).c_str());
         return failed;
     }
-    if (options.help) {
-        std::fputs(usage_text().c_str(), stdout);
+    if (options.help || options.show_version) {
+        std::fputs(options.help ? usage_text().c_str() : (std::string("orrim ") + orrim_version() + "\n").c_str(),
+                   stdout);
         return ran;
     }
     if (writes_to_standard_output(options))
         text_out = stderr;
 
-    std::vector<std::string> scene_files;
-    if (!gather_scene_files(options, scene_files, error)) {
+    ScenePaths paths;
+    SceneFiles scenes;
+    if (!gather_scene_files(options, paths, scenes, error)) {
         print_error(error);
         return failed;
     }
     Baseline baseline;
-    if (!options.baseline_file.empty() && !baseline.load(options.baseline_file, error)) {
-        print_error(error);
-        return failed;
+    if (!options.baseline_file.empty()) {
+        if (!baseline.load(options.baseline_file, error)) {
+            print_error(error);
+            return failed;
+        }
+        baseline.start_run(scenes.files);
     }
-    const CheckPolicy policy{options.baseline_file.empty() ? nullptr : &baseline, options.fail_above};
+    Run run{options, {options.baseline_file.empty() ? nullptr : &baseline, options.fail_above}, {}, {}, ran};
     // Opened before the module starts: a reader at a FIFO then always sees
     // its end, even when nothing runs.
-    int status = ran;
-    OutputFile report_file;
-    if (!options.report_file.empty() && !report_file.open(options.report_file, error)) {
-        print_error(error);
-        status = failed;
+    std::vector<std::string> errors;
+    RunContext context;
+    context.paths = &paths;
+    context.with_baseline = run.policy.baseline != nullptr;
+    context.accept_new = options.accept_new;
+    run.outputs.open(output_paths(options), context, errors);
+    for (const std::string& open_error : errors) {
+        print_error(open_error);
+        run.status = failed;
     }
 
     Host host;
@@ -305,8 +378,7 @@ int main(int argc, char** argv)
     }
     if (!options.quiet)
         print_tools_menu(host);
-    // The worst status wins: a failure (2) over a finding (1) over a clean run (0).
-    status = std::max(status, run_scenes(host, options, scene_files, policy, report_file));
+    const int status = run_scenes(host, run, scenes);
     stop_module(host, module);
     return status;
 }

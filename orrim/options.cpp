@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -52,6 +53,40 @@ std::string take_output(const OptionRow& row, Options& options, const std::strin
     return {};
 }
 
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string take_deviation(Options& o, const std::string& v)
+{
+    double deviation = 0;
+    if (!read_number(v, deviation) || deviation < 0)
+        return quoted(v) + " is not a deviation (a decimal number, 0 or more)";
+    o.fail_above = deviation;
+    return {};
+}
+
+std::string take_list(Options& o, const std::string& v)
+{
+    if (v.empty())
+        return "--files-from needs a file name (- for standard input)";
+    if (v == "-" && std::count(o.files_from.begin(), o.files_from.end(), "-") > 0)
+        return "--files-from - is given twice: standard input is read once";
+    o.files_from.push_back(v);
+    return {};
+}
+
+std::string take_baseline(Options& o, const std::string& v)
+{
+    if (!o.baseline_file.empty())
+        return "--baseline is given twice";
+    if (v.empty())
+        return "--baseline needs a file name";
+    o.baseline_file = v;
+    return {};
+}
+
 const OptionRow option_table[] = {
     {"--mode", "surface|vertex|object", "the select mode (default surface)",
      [](Options& o, const std::string& v) {
@@ -59,26 +94,31 @@ const OptionRow option_table[] = {
      }},
     {"--report", "FILE.json", "write a JSON Lines report, one line per scene (-: standard output)",
      nullptr, &Options::report_file},
+    {"--sarif", "FILE.sarif", "write SARIF 2.1.0 (GitHub code scanning): a result per surface that counts",
+     nullptr, &Options::sarif_file},
+    {"--gitlab", "FILE.json", "write GitLab Code Quality JSON: an issue per surface that counts",
+     nullptr, &Options::gitlab_file},
+    {"--junit", "FILE.xml", "write JUnit XML: a test case per scene, failed where surfaces count",
+     nullptr, &Options::junit_file},
     {"--check", nullptr, "exit with 1 when a scene has a non-planar surface",
      [](Options& o, const std::string&) { o.check = true; return std::string(); }},
-    {"--baseline", "OLD.json", "with --check: let pass the surfaces an earlier report holds",
-     [](Options& o, const std::string& v) { o.baseline_file = v; return std::string(); }},
-    {"--fail-above", "DEVIATION", "with --check: count only surfaces off their plane by more",
+    {"--baseline", "OLD", "with --check: let pass the surfaces a baseline or an earlier report holds", take_baseline},
+    {"--write-baseline", "FILE", "write this run's baseline: each scene's surface keys and counts",
+     nullptr, &Options::write_baseline_file},
+    {"--accept-new", nullptr, "let --write-baseline write surfaces new to --baseline",
+     [](Options& o, const std::string&) { o.accept_new = true; return std::string(); }},
+    {"--fail-above", "DEVIATION", "with --check: count only surfaces off their plane by more", take_deviation},
+    {"--files-from", "FILE", "check the scene files FILE lists, one a line (-: standard input); repeatable",
+     take_list},
+    {"--null", nullptr, "the lists of --files-from end each path with NUL, not a newline",
+     [](Options& o, const std::string&) { o.null_separated = true; return std::string(); }},
+    {"--exclude", "PATTERN", "leave out the scene files PATTERN matches (*, **, ? as in .gitignore); repeatable",
      [](Options& o, const std::string& v) {
-         char* end = nullptr;
-         const double deviation = std::strtod(v.c_str(), &end);
-         if (v.empty() || *end != '\0' || !(deviation >= 0) || !std::isfinite(deviation))
-             return quoted(v) + " is not a deviation (a number, 0 or more)";
-         o.fail_above = deviation;
+         if (v.empty())
+             return std::string("--exclude needs a pattern");
+         o.excludes.push_back(v);
          return std::string();
      }},
-    {"--files-from", "FILE", "check the scene files FILE lists, one a line (-: standard input)",
-     [](Options& o, const std::string& v) {
-         o.files_from = v;
-         return v.empty() ? std::string("--files-from needs a file name (- for standard input)") : std::string();
-     }},
-    {"--null", nullptr, "the list of --files-from ends each path with NUL, not a newline",
-     [](Options& o, const std::string&) { o.null_separated = true; return std::string(); }},
     {"--quiet", nullptr, "print only the summary line and the errors",
      [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
     {"--view", "FILE.html", "write the 3D view of one scene, a page that opens offline", nullptr, &Options::view_file},
@@ -87,9 +127,7 @@ const OptionRow option_table[] = {
      nullptr, &Options::fix_file, true},
     {"--host-version", "V", "the version the host reports (default 4.0)",
      [](Options& o, const std::string& v) {
-         char* end = nullptr;
-         o.version = std::strtod(v.c_str(), &end);
-         return !v.empty() && *end == '\0' ? std::string() : quoted(v) + " is not a version number";
+         return read_number(v, o.version) ? std::string() : quoted(v) + " is not a version number";
      }},
     {"--module", "FILE", "the plug-in module (default: the one beside orrim)",
      [](Options& o, const std::string& v) { o.module = as_file_path(v); return std::string(); }},
@@ -97,6 +135,8 @@ const OptionRow option_table[] = {
      [](Options& o, const std::string& v) { o.command = v; return std::string(); }},
     {"--undo", nullptr, "undo once afterwards and show the selection again",
      [](Options& o, const std::string&) { o.undo = true; return std::string(); }},
+    {"--version", nullptr, "print orrim's version",
+     [](Options& o, const std::string&) { o.show_version = true; return std::string(); }},
     {"--help", nullptr, "print this text",
      [](Options& o, const std::string&) { o.help = true; return std::string(); }},
 };
@@ -111,6 +151,23 @@ const OptionRow* find_option(const std::string& name)
 }
 
 }  // namespace
+
+bool read_number(const std::string& text, double& number)
+{
+    size_t first = 0, end = text.size();
+    while (first < end && is_blank(text[first]))
+        ++first;
+    while (end > first && is_blank(text[end - 1]))
+        --end;
+    if (first < end && text[first] == '+' && end - first > 1 && text[first + 1] != '-')
+        ++first;
+    double value = 0;
+    const auto [stop, problem] = std::from_chars(text.data() + first, text.data() + end, value);
+    if (first == end || problem != std::errc() || stop != text.data() + end || !std::isfinite(value))
+        return false;
+    number = value;
+    return true;
+}
 
 std::string check_scene_count(const Options& options, size_t scene_count)
 {
@@ -139,18 +196,21 @@ std::string usage_text()
         text += left + row.what_it_does + "\n";
     }
     text +=
+        "After --, every argument is a scene file.\n"
         "Outputs never go over a scene file; an output given as - goes to standard\n"
         "output, and the text to standard error.\n"
         "Exit status: 0 when the command ran (with --check: and found nothing that\n"
         "counts), 1 with --check when something was found that counts (new to the\n"
         "baseline, above the threshold; with --fix: left unfixed), 2 for a usage error,\n"
-        "a scene file that cannot be read, an output that cannot be written (a fixed\n"
-        "model that does not read back clean) or a module that does not start.\n";
+        "a scene file that cannot be read (with --check: unless the baseline says it\n"
+        "could not be read either), an output that cannot be written (a fixed model\n"
+        "that does not read back clean) or a module that does not start.\n";
     return text;
 }
 
 bool parse_options(const std::vector<std::string>& arguments, Options& options, std::string& error)
 {
+    bool options_ended = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument.empty()) {
@@ -158,7 +218,11 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
             error = "an empty argument where a scene file was expected";
             return false;
         }
-        if (argument.rfind("--", 0) != 0) {
+        if (argument == "--" && !options_ended) {
+            options_ended = true;
+            continue;
+        }
+        if (options_ended || argument.rfind("--", 0) != 0) {
             options.scene_files.push_back(argument);
             continue;
         }
@@ -175,8 +239,12 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
         error = row->output != nullptr ? take_output(*row, options, value) : row->take(options, value);
         if (!error.empty())
             return false;
-        if (options.help)
+        if (options.help || options.show_version)
             return true;
+    }
+    if (options.accept_new && options.write_baseline_file.empty()) {
+        error = "--accept-new lets --write-baseline write new surfaces, and no --write-baseline is given";
+        return false;
     }
     error = check_scene_count(options, options.scene_files.size());
     return error.empty();

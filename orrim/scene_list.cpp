@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <unordered_set>
+
+#include <sys/stat.h>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -11,6 +15,36 @@
 #endif
 
 namespace stand_in {
+
+namespace {
+
+std::string list_name(const std::string& source)
+{
+    return source == "-" ? "standard input" : source;
+}
+
+// What tells one file from another: its device and inode where it exists
+// (Windows has no inode to give), else its resolved path.
+std::string file_identity(const std::string& path)
+{
+#if !defined(_WIN32)
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0)
+        return "i" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+#endif
+    std::error_code error;
+    std::filesystem::path normal = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        normal = std::filesystem::absolute(path, error).lexically_normal();
+    std::string text = "p" + normal.generic_string();
+#if defined(_WIN32)
+    for (char& c : text)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+#endif
+    return text;
+}
+
+}  // namespace
 
 bool read_scene_list(const std::string& source, bool null_separated, std::vector<std::string>& paths,
                      std::string& error)
@@ -41,7 +75,15 @@ bool read_scene_list(const std::string& source, bool null_separated, std::vector
         path.clear();
     };
     std::string path;
+    bool newline_seen = false, nul_seen = false;
     for (int c; (c = std::getc(in)) != EOF;) {
+        newline_seen = newline_seen || c == '\n';
+        nul_seen = nul_seen || c == '\0';
+        if (nul_seen && !null_separated) {
+            error = "the list of scene files " + list_name(source) +
+                    " holds a NUL byte: give --null to read paths that each end in NUL (find -print0, git ls-files -z)";
+            return false;
+        }
         if (c != end_of_path)
             path.push_back(char(c));
         else
@@ -51,8 +93,27 @@ bool read_scene_list(const std::string& source, bool null_separated, std::vector
         error = "cannot read the list of scene files " + source + ": " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
+    if (null_separated && newline_seen && !nul_seen) {
+        error = "the list of scene files " + list_name(source) +
+                " holds newlines and no NUL byte: without --null it is read one path a line";
+        return false;
+    }
     take(path);
     return true;
+}
+
+std::size_t drop_repeated_files(std::vector<std::string>& paths)
+{
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> kept;
+    kept.reserve(paths.size());
+    for (std::string& path : paths) {
+        if (seen.insert(file_identity(path)).second)
+            kept.push_back(std::move(path));
+    }
+    const std::size_t dropped = paths.size() - kept.size();
+    paths = std::move(kept);
+    return dropped;
 }
 
 }  // namespace stand_in

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -57,94 +58,254 @@ TEST(SurfaceKey, DiffersForAnotherObjectOrderOrCoordinate)
     EXPECT_EQ(keys[0].size(), 16u);
 }
 
+// A folder of its own for each test, holding the baseline file and the
+// scene files it names; removed afterwards.
 class BaselineFile : public testing::Test {
 protected:
-    void TearDown() override { std::filesystem::remove(path); }
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("orrim_baseline_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "models");
+        path = folder / "baseline.txt";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
 
     bool load(const std::string& text)
     {
-        std::ofstream(path) << text;
+        std::ofstream(path, std::ios::binary) << text;
         return baseline.load(path.string(), error);
     }
 
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("orrim_baseline_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
+    // A scene file that exists, by its absolute path.
+    std::string scene(const std::string& name)
+    {
+        std::ofstream(folder / name) << "v 0 0 0\n";
+        return (folder / name).string();
+    }
+
+    std::filesystem::path folder, path;
     stand_in::Baseline baseline;
     std::string error;
 };
 
-TEST_F(BaselineFile, HoldsEachSceneAndKeyOfAnEarlierReport)
-{
-    ASSERT_TRUE(load(R"({"scene":"a.obj","message":"m","select_mode":"surface","found":2,"surfaces":[{"key":"k1"},{"key":"k2"}]}
-{"scene":"gone.obj","error":"cannot read"}
+using Newness = std::vector<bool>;
 
-{"scene":null,"message":null,"select_mode":"surface","found":1,"surfaces":[{"key":"k3"}]}
-)")) << error;
-    EXPECT_TRUE(baseline.holds("a.obj", "k1"));
-    EXPECT_TRUE(baseline.holds("a.obj", "k2"));
-    EXPECT_TRUE(baseline.holds("", "k3"));  // the built-in scene
-    EXPECT_FALSE(baseline.holds("b.obj", "k1"));
-    EXPECT_FALSE(baseline.holds("a.obj", "k3"));
-    // The same scene, spelled another way.
-    EXPECT_TRUE(baseline.holds("./a.obj", "k1"));
-    EXPECT_TRUE(baseline.holds("sub/../a.obj", "k2"));
-    EXPECT_FALSE(baseline.holds("sub/a.obj", "k1"));
+const char* const compact_baseline = "orrim baseline 1\n"
+                                     "# a comment\n"
+                                     "scene models/a.obj\n"
+                                     "000000000000000a 2\n"
+                                     "000000000000000b\n"
+                                     "\n"
+                                     "scene\n"
+                                     "000000000000000c\n";
+
+// A key holds as many surfaces as the scene had: a copy beyond them is new,
+// wherever in the file it is; a key the scene never had is new.
+TEST_F(BaselineFile, CountsEachKeyOfEachScene)
+{
+    ASSERT_TRUE(load(compact_baseline)) << error;
+    const std::string a = scene("models/a.obj");
+    baseline.start_run({a, ""});
+    EXPECT_EQ(baseline.match(a, {"000000000000000a", "000000000000000b", "000000000000000a", "000000000000000a",
+                                 "000000000000000b", "000000000000000c"}),
+              (Newness{false, false, false, true, true, true}));
+    EXPECT_EQ(baseline.match("", {"000000000000000c", "000000000000000a"}), (Newness{false, true}));  // built-in
+    EXPECT_EQ(baseline.surfaces(), 4u);
+    EXPECT_EQ(baseline.gone(), 0u);
 }
 
-TEST_F(BaselineFile, RefusesWhatIsNoReportWithKeys)
+// A baseline put together by hand, a scene twice and keys out of order,
+// reads as the one --write-baseline would write.
+TEST_F(BaselineFile, ReadsScenesAndKeysInAnyOrder)
 {
-    const char* const not_reports[] = {
-        "not json\n",
-        "[1, 2]\n",
-        R"({"scene":"a.obj","surfaces":[{"object":"a","face":1}]})" "\n",  // a report from before keys
+    ASSERT_TRUE(load("orrim baseline 1\n"
+                     "scene models/a.obj\n000000000000000b\n000000000000000a\n"
+                     "scene\n000000000000000c\n"
+                     "scene models/a.obj\n000000000000000a 2\n000000000000000d\n")) << error;
+    const std::string a = scene("models/a.obj");
+    EXPECT_EQ(baseline.match(a, {"000000000000000a", "000000000000000a", "000000000000000a", "000000000000000b",
+                                 "000000000000000d", "000000000000000c"}),
+              (Newness{false, false, true, false, false, true}));
+    EXPECT_EQ(baseline.match("", {"000000000000000c"}), Newness{false});
+}
+
+// The same counts from a JSON Lines report: a key as many times as surfaces
+// had it; a scene given twice counts once.
+TEST_F(BaselineFile, ReadsAnEarlierReport)
+{
+    const std::string a = scene("models/a.obj");
+    const std::string line = "{\"scene\":\"" + a +
+                             "\",\"surfaces\":[{\"key\":\"000000000000000a\"},{\"key\":\"000000000000000b\"},"
+                             "{\"key\":\"000000000000000a\"}]}\n";
+    ASSERT_TRUE(load(line + line + "{\"scene\":\"gone.obj\",\"error\":\"cannot read\"}\r\n")) << error;
+    EXPECT_EQ(baseline.match(a, {"000000000000000a", "000000000000000a", "000000000000000a", "000000000000000b"}),
+              (Newness{false, false, true, false}));
+    EXPECT_TRUE(baseline.unreadable_before("gone.obj"));
+    EXPECT_FALSE(baseline.unreadable_before(a));
+}
+
+// The baseline's paths are from its own folder; a run names the scene from
+// wherever it runs, absolute, relative, through "..", or through a link to
+// a folder.
+TEST_F(BaselineFile, MatchesASceneHoweverItsPathIsSpelled)
+{
+    ASSERT_TRUE(load(compact_baseline)) << error;
+    const std::string a = scene("models/a.obj");
+    std::filesystem::create_directory_symlink(folder / "models", folder / "linked");
+    const std::string relative = std::filesystem::relative(a).string();
+    const std::string spellings[] = {
+        a,
+        relative,
+        (folder / "models" / ".." / "models" / "." / "a.obj").string(),
+        (folder / "linked" / "a.obj").string(),
     };
-    for (const char* text : not_reports) {
+    for (const std::string& spelling : spellings) {
         stand_in::Baseline fresh;
-        std::ofstream(path) << "{\"scene\":\"ok.obj\",\"surfaces\":[]}\n" << text;
-        EXPECT_FALSE(fresh.load(path.string(), error)) << text;
-        EXPECT_NE(error.find(":2 is not a line of an orrim report"), std::string::npos) << error;
+        ASSERT_TRUE(fresh.load(path.string(), error)) << error;
+        EXPECT_EQ(fresh.match(spelling, {"000000000000000b"}), Newness{false}) << spelling;
     }
-    std::filesystem::remove(path);
-    EXPECT_FALSE(baseline.load(path.string(), error));
+    EXPECT_EQ(baseline.match((folder / "a.obj").string(), {"000000000000000b"}), Newness{true});
+}
+
+// A file moved or renamed keeps its surfaces: the scene whose file is gone
+// lends them to the new scene that shares most, and to no other. A scene
+// still there but left out of the run, or copied, lends nothing.
+TEST_F(BaselineFile, LetsAMovedFileKeepItsSurfaces)
+{
+    ASSERT_TRUE(load("orrim baseline 1\n"
+                     "scene models/old.obj\n000000000000000a 2\n000000000000000b\n"
+                     "scene models/merged_away.obj\n00000000000000ee\n"
+                     "scene models/left_out.obj\n00000000000000cc\n"
+                     "scene models/original.obj\n00000000000000dd\n")) << error;
+    scene("models/left_out.obj");
+    const std::string renamed = scene("models/renamed.obj"), split_off = scene("models/split_off.obj"),
+                      original = scene("models/original.obj"), copy = scene("models/copy.obj"),
+                      reads_left_out = scene("models/new.obj");
+    baseline.start_run({renamed, split_off, original, copy, reads_left_out});
+    // old.obj was renamed and split in two: its surfaces stay old wherever
+    // they went, up to the count it had.
+    EXPECT_EQ(baseline.match(renamed, {"000000000000000a", "000000000000000a"}), (Newness{false, false}));
+    EXPECT_EQ(baseline.match(split_off, {"000000000000000b", "000000000000000a"}), (Newness{false, true}));
+    // merged_away.obj's surface moved into a file that was there before.
+    EXPECT_EQ(baseline.match(original, {"00000000000000dd", "00000000000000ee"}), (Newness{false, false}));
+    // A file copied from one still there, and one with a left-out file's
+    // surface: new.
+    EXPECT_EQ(baseline.match(copy, {"00000000000000dd"}), Newness{true});
+    EXPECT_EQ(baseline.match(reads_left_out, {"00000000000000cc"}), Newness{true});
+    EXPECT_EQ(baseline.gone(), 0u);
+}
+
+// What the baseline holds that nothing matched: beyond what was found in a
+// scene of the run, and what a scene whose file is gone had beyond what it
+// lent; nothing of a scene left out or that could not be read.
+TEST_F(BaselineFile, CountsTheSurfacesNoLongerFound)
+{
+    ASSERT_TRUE(load("orrim baseline 1\n"
+                     "scene models/a.obj\n000000000000000a 3\n000000000000000b\n"
+                     "scene models/deleted.obj\n00000000000000ee 2\n"
+                     "scene models/left_out.obj\n00000000000000cc\n"
+                     "scene models/broken.obj\n00000000000000ff 5\n")) << error;
+    scene("models/left_out.obj");
+    const std::string a = scene("models/a.obj"), broken = scene("models/broken.obj");
+    baseline.start_run({a, broken});
+    EXPECT_EQ(baseline.match(a, {"000000000000000a", "00000000000000ee"}), (Newness{false, false}));
+    EXPECT_FALSE(baseline.unreadable_before(broken));
+    EXPECT_EQ(baseline.gone(), 2u + 1u + 1u);
+}
+
+TEST_F(BaselineFile, RefusesWhatIsNoBaselineNamingTheLine)
+{
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"not json\n", ":1 is neither a line of an orrim report"},
+        {"{\"scene\":\"ok.obj\",\"surfaces\":[]}\n[1, 2]\n", ":2 is neither"},
+        // A report from before keys, and one whose key is no key.
+        {"{\"scene\":\"a.obj\",\"surfaces\":[{\"object\":\"a\",\"face\":1}]}\n", ":1 is neither"},
+        {"{\"scene\":\"a.obj\",\"surfaces\":[{\"key\":\"xyz\"}]}\n", ":1 is neither"},
+        {"orrim baseline 1\n000000000000000a\n", ":2 comes before any \"scene\" line"},
+        {"orrim baseline 1\nscene a.obj\n000000000000000g\n", ":3 is not a key"},
+        {"orrim baseline 1\nscene a.obj\n000000000000000a 0\n", ":3 is not a key"},
+        {"orrim baseline 1\nscene a.obj\n000000000000000a 2x\n", ":3 is not a key"},
+        {"orrim baseline 1\nscene \n", ":2 names no scene"},
+    };
+    for (const Case& c : cases) {
+        stand_in::Baseline fresh;
+        std::ofstream(path, std::ios::binary) << c.text;
+        EXPECT_FALSE(fresh.load(path.string(), error)) << c.text;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    EXPECT_FALSE(baseline.load(folder.string(), error));
+    EXPECT_NE(error.find("is a folder, not a baseline file"), std::string::npos) << error;
+    EXPECT_FALSE(baseline.load((folder / "none.txt").string(), error));
     EXPECT_NE(error.find("cannot read the baseline"), std::string::npos) << error;
 }
 
 // A scene with four found surfaces: which count for --check under each policy.
 TEST(CheckPolicy, CountsNewSurfacesAboveTheThreshold)
 {
+    // The baseline names the scene from its folder; the run gives its path.
     stand_in::SceneReport report;
-    report.scene_file = "s.obj";
+    report.scene_file = (std::filesystem::temp_directory_path() / "s.obj").string();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    report.found = {{nullptr, "a", 1, 1, 0.5, 0, "old", {}},
-                    {nullptr, "a", 2, 2, 0.001, 0, "small", {}},
-                    {nullptr, "a", 3, 3, std::nullopt, std::nullopt, "no_plane", {}},
-                    {nullptr, "a", 4, 4, nan, std::nullopt, "nan", {}}};
-    const std::string baseline_file = (std::filesystem::temp_directory_path() / "orrim_policy_baseline.json").string();
-    std::ofstream(baseline_file) << R"({"scene":"s.obj","surfaces":[{"key":"old"}]})" "\n";
+    report.found = {{nullptr, "a", 1, 1, 0.5, 0, "000000000000000a", {}},
+                    {nullptr, "a", 2, 2, 0.001, 0, "000000000000000b", {}},
+                    {nullptr, "a", 3, 3, std::nullopt, std::nullopt, "000000000000000c", {}},
+                    {nullptr, "a", 4, 4, nan, std::nullopt, "000000000000000d", {}}};
+    const std::string baseline_file = (std::filesystem::temp_directory_path() / "orrim_policy_baseline.txt").string();
+    std::ofstream(baseline_file) << "orrim baseline 1\nscene s.obj\n000000000000000a\n";
+
+    struct Case {
+        const char* name;
+        bool with_baseline;
+        std::optional<double> fail_above;
+        std::vector<bool> counting;
+    };
+    const Case cases[] = {
+        {"every surface", false, std::nullopt, {true, true, true, true}},
+        {"new ones", true, std::nullopt, {false, true, true, true}},
+        {"above 0.01: no plane and nan count too", false, 0.01, {true, false, true, true}},
+        {"above 0.001 is strictly above", false, 0.001, {true, false, true, true}},
+        {"above 0.0001", false, 0.0001, {true, true, true, true}},
+        {"new and above 0.01", true, 0.01, {false, false, true, true}},
+        {"above 1", false, 1.0, {false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        stand_in::Baseline baseline;
+        std::string error;
+        ASSERT_TRUE(baseline.load(baseline_file, error)) << error;
+        stand_in::SceneReport copy = report;
+        const stand_in::CheckPolicy policy{c.with_baseline ? &baseline : nullptr, c.fail_above};
+        const std::size_t counted = stand_in::apply_check_policy(policy, copy);
+        EXPECT_EQ(copy.counting, c.counting) << c.name;
+        EXPECT_EQ(counted, std::size_t(std::count(c.counting.begin(), c.counting.end(), true))) << c.name;
+        EXPECT_EQ(copy.found[0].is_new, c.with_baseline ? std::optional<bool>(false) : std::nullopt) << c.name;
+        EXPECT_EQ(copy.found[1].is_new, c.with_baseline ? std::optional<bool>(true) : std::nullopt) << c.name;
+    }
+    std::filesystem::remove(baseline_file);
+}
+
+// A scene that could not be read counts for --check unless the baseline
+// says it could not be read either.
+TEST(CheckPolicy, LetsASceneUnreadableAsInTheBaselinePass)
+{
+    const std::string baseline_file = (std::filesystem::temp_directory_path() / "orrim_unreadable_baseline.txt").string();
+    std::ofstream(baseline_file) << "orrim baseline 1\nscene broken.obj\nunreadable\n";
     stand_in::Baseline baseline;
     std::string error;
     ASSERT_TRUE(baseline.load(baseline_file, error)) << error;
     std::filesystem::remove(baseline_file);
-
-    struct Case {
-        const char* name;
-        stand_in::CheckPolicy policy;
-        std::size_t counted;
-    };
-    const Case cases[] = {
-        {"every surface", {}, 4},
-        {"new ones", {&baseline, std::nullopt}, 3},
-        {"above 0.01: no plane and nan count too", {nullptr, 0.01}, 3},
-        {"above 0.001 is strictly above", {nullptr, 0.001}, 3},
-        {"above 0.0001", {nullptr, 0.0001}, 4},
-        {"new and above 0.01", {&baseline, 0.01}, 2},
-        {"above 1", {nullptr, 1.0}, 2},
-    };
-    for (const Case& c : cases) {
-        stand_in::SceneReport copy = report;
-        EXPECT_EQ(stand_in::apply_check_policy(c.policy, copy), c.counted) << c.name;
-        EXPECT_EQ(copy.found[0].is_new, c.policy.baseline ? std::optional<bool>(false) : std::nullopt) << c.name;
-        EXPECT_EQ(copy.found[1].is_new, c.policy.baseline ? std::optional<bool>(true) : std::nullopt) << c.name;
+    for (const auto& [scene, counts] : {std::pair{"broken.obj", false}, std::pair{"other.obj", true}}) {
+        stand_in::SceneReport report;
+        report.scene_file = (std::filesystem::temp_directory_path() / scene).string();
+        report.error = "cannot read";
+        stand_in::apply_check_policy({&baseline, std::nullopt}, report);
+        EXPECT_EQ(report.error_counts(), counts) << scene;
+        EXPECT_EQ(report.unreadable_before, !counts) << scene;
     }
 }
 

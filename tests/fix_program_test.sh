@@ -30,7 +30,7 @@ if run report 0 "$data/bent_panels.obj" --fix "$out/bent.obj" --report "$out/rep
     contains report "$out/stdout" "Fix: $out/bent.obj
   bent_panel:1  line 12  split into 2 pieces
 Fixed: 1 split into 2 pieces"
-    contains report "$out/report.json" '"line":12,"deviation":0.25,"key":"72925e9d908d52df","fix":{"done":"split","pieces":2}}],"fix":{"file":"'"$out"'/bent.obj","written":true,"turned":0,"split":1,"not_fixed":0}}'
+    contains report "$out/report.json" '"line":12,"deviation":0.25,"key":"72925e9d908d52df","fix":{"done":"split","pieces":2}}],"fix":{"file":"'"$out"'/bent.obj","written":true,"turned":0,"split":1,"not_fixed":0,"kept":0}}'
 fi
 
 # --check with --fix: 0 when every found face was mended, 1 when one was not.
@@ -40,6 +40,17 @@ if run check_left_unfixed 1 --check "$data/fix_unmendable.obj" --fix "$out/unmen
     contains check_left_unfixed "$out/stdout" "  line:1  line 13  not fixed: its corners lie on one line"
     contains check_left_unfixed "$out/report.json" '"fix":{"done":"not_fixed","pieces":1,"reason":"its corners lie on one line'
     cmp -s "$data/fix_unmendable.obj" "$out/unmendable.obj" || fail check_left_unfixed "the file is not a copy"
+fi
+
+# With a threshold, only the faces above it are mended; the one below stays
+# as it was, is listed as kept, and does not count for --check.
+printf 'v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0.5\nv 0 1 0.00002\no big\nf 1 2 3 4\no small\nf 1 2 3 5\n' >"$out/two.obj"
+if run policy_kept 0 --check --fail-above 0.001 "$out/two.obj" --fix "$out/two-fixed.obj" --report "$out/report.json"; then
+    contains policy_kept "$out/stdout" "  small:1  line 9  kept by the policy"
+    contains policy_kept "$out/stdout" "Fixed: 1 split into 2 pieces, 1 kept by the policy"
+    contains policy_kept "$out/report.json" '"fix":{"done":"kept","pieces":1}'
+    tail -n 2 "$out/two-fixed.obj" | head -n 1 | grep -qx "o small" && tail -n 1 "$out/two-fixed.obj" | grep -qx "f 1 2 3 5" ||
+        fail policy_kept "the kept face changed: $(tail -n 3 "$out/two-fixed.obj")"
 fi
 
 # CRLF, indentation, texture and normal indices and the comment carried;

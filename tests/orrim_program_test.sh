@@ -296,8 +296,9 @@ check quiet 2 "Checked 3 scenes: 1 with non-planar surfaces, 1 surface found, 1 
 expect_stderr quiet "cannot read the scene file $out/none.obj"
 
 # A run stopped by a signal while it writes its report leaves no file beside
-# the report, and an earlier report as it was. The scene is a FIFO that
-# orrim reads while the test holds it open.
+# the report, and an earlier report as it was (more signals, and a run
+# killed outright: gate_program_test.sh). The scene is a FIFO that orrim
+# reads while the test holds it open.
 if [ -z "$runner" ]; then
     echo "earlier report" >"$out/stopped.json"
     mkfifo "$out/slow.obj"
@@ -305,7 +306,6 @@ if [ -z "$runner" ]; then
     pid=$!
     exec 3>"$out/slow.obj"
     sleep 0.5
-    ls "$out" | grep -q "stopped.json.partial" || fail stopped_by_a_signal "no partial report while it ran"
     kill -TERM "$pid"
     wait "$pid"
     exec 3>&-
@@ -323,6 +323,7 @@ check baseline_lets_old_faces_pass 0 "${menu}Scene: $out/model.obj
 Message: non-planar surfaces detected: 1
 Selection (surface mode): 1 surface
   bent_panel:1  line 14  deviation 0.25
+Checked 1 scene: 1 with non-planar surfaces, 1 surface found (0 new, 0 counted), 0 could not be read
 " --check --baseline "$out/baseline.json" "$out/model.obj"
 printf 'v 1 1 9\no new_bend\nf 1 2 3 7\n' >>"$out/model.obj"
 check baseline_fails_a_new_face 1 "${menu}Scene: $out/model.obj
@@ -330,17 +331,20 @@ Message: non-planar surfaces detected: 2
 Selection (surface mode): 2 surfaces
   new_bend:1  line 20  deviation 9  new
   bent_panel:1  line 14  deviation 0.25
+Checked 1 scene: 1 with non-planar surfaces, 2 surfaces found (1 new, 1 counted), 0 could not be read
 " --check --baseline "$out/baseline.json" "$out/model.obj"
-check baseline_counts_new_faces_in_the_summary 1 "Checked 1 scene: 1 with non-planar surfaces, 2 surfaces found (1 new), 0 could not be read
+check baseline_counts_new_faces_in_the_summary 1 "Checked 1 scene: 1 with non-planar surfaces, 2 surfaces found (1 new, 1 counted), 0 could not be read
 " --quiet --check --baseline "$out/baseline.json" "$out/model.obj"
 $runner "$orrim" --check --baseline "$out/baseline.json" --report - "$out/model.obj" 2>/dev/null | tr -d '\r' >"$out/marked.json"
 grep -qF '"line":14,"deviation":0.25,"key":"'$bent_key'","new":false}]}' "$out/marked.json" &&
     grep -qF '"new":true},{"object":"bent_panel"' "$out/marked.json" || fail baseline_marks_new_faces "the report reads: $(cat "$out/marked.json")"
 
 # A threshold: only faces off their plane by more fail --check; what is
-# found and listed stays the plug-in's.
-check fail_above_lets_a_small_deviation_pass 0 "${menu}${bent_scene}" --check --fail-above 0.25 "$data/bent_panels.obj"
-check fail_above_fails_a_larger_one 1 "${menu}${bent_scene}" --check --fail-above 0.2 "$data/bent_panels.obj"
+# found and listed stays the plug-in's, and the summary says how many count.
+check fail_above_lets_a_small_deviation_pass 0 "${menu}${bent_scene}Checked 1 scene: 1 with non-planar surfaces, 1 surface found (0 counted), 0 could not be read
+" --check --fail-above 0.25 "$data/bent_panels.obj"
+check fail_above_fails_a_larger_one 1 "${menu}${bent_scene}Checked 1 scene: 1 with non-planar surfaces, 1 surface found (1 counted), 0 could not be read
+" --check --fail-above 0.2 "$data/bent_panels.obj"
 check fail_above_needs_a_number 2 "" --fail-above much
 
 # --module with a bare name loads the file of that name in the current folder.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +21,10 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using stand_in::Host;
 
@@ -120,20 +124,21 @@ TEST(Report, OfTheBuiltInSceneAndOfAFailureHasNullsWhereNothingIsKnown)
 }
 
 // Markup, control characters and bytes that are not UTF-8 in the names: the
-// line is still one line of valid JSON with no "<" in it, and the names
-// read back as they were, but for the bytes that are not UTF-8.
+// line is still one line of valid JSON with no "<" in it; the object's name
+// reads back as it was but for the bytes that are not UTF-8, and the scene's
+// path with every byte kept (as path_text() writes it).
 TEST(Report, IsValidJsonWhateverTheNamesHold)
 {
     Host host;
     Object* object = host.scene.add_object(host.scene.world(), "</script><b x='1'>\x1b[2J\n\xff\xc0\x80 caf\xc3\xa9");
     host.found = {host.scene.add_surface(object, 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})};
-    const std::string line = stand_in::json_line(stand_in::report_scene(host, "a<b>\x01.obj"));
+    const std::string line = stand_in::json_line(stand_in::report_scene(host, "a<b>\x01%\xff.obj"));
 
     EXPECT_EQ(line.find('<'), std::string::npos);
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_EQ(line.find('\x1b'), std::string::npos);
     const auto json = nlohmann::json::parse(line);  // throws on bytes that are not UTF-8
-    EXPECT_EQ(json["scene"], "a<b>\x01.obj");
+    EXPECT_EQ(json["scene"], "a<b>%01%25%FF.obj");
     EXPECT_EQ(json["surfaces"][0]["object"], "</script><b x='1'>\x1b[2J\n\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd caf\xc3\xa9");
 }
 
@@ -260,6 +265,48 @@ TEST_F(OutputFile, TakesTheTargetsNameOnlyWhenCommitted)
     ASSERT_TRUE(output.commit(error)) << error;
     EXPECT_EQ(read(path), "first\nsecond\n");
     EXPECT_EQ(files(), std::vector<std::string>{"report.json"});
+}
+
+// While it is written, no file of the output is to be seen where the file
+// system can hold a file without a name (Linux, O_TMPFILE): a run killed
+// then leaves nothing behind.
+TEST_F(OutputFile, IsNotToBeSeenUntilCommitted)
+{
+    const int probe = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "this file system has no unnamed files: a named partial file stands in";
+    ::close(probe);
+    const std::filesystem::path path = folder / "report.json";
+    std::string error;
+    stand_in::OutputFile output;
+    ASSERT_TRUE(output.open(path.string(), error)) << error;
+    output.write("text\n");
+    EXPECT_EQ(files(), std::vector<std::string>{});
+    ASSERT_TRUE(output.commit(error)) << error;
+    EXPECT_EQ(read(path), "text\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"report.json"});
+}
+
+// A partial file left by a process that no longer exists (killed before it
+// could remove it) is removed by the next run that writes the same output;
+// one of a process still running, or of another output, is left alone.
+TEST_F(OutputFile, RemovesThePartialFilesOfProcessesGone)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string gone = "report.json.partial-" + std::to_string(child);
+    const std::string running = "report.json.partial-" + std::to_string(getppid());
+    const std::string other = "other.json.partial-" + std::to_string(child);
+    for (const std::string& name : {gone, running, other})
+        std::ofstream(folder / name) << "left\n";
+    std::string error;
+    ASSERT_TRUE(stand_in::write_whole_file((folder / "report.json").string(), "new\n", error)) << error;
+    std::vector<std::string> expected = {other, "report.json", running};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files(), expected);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Names from a file, made safe for a terminal and for markup.
+#include "scene_paths.h"
 #include "untrusted_text.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,37 @@ TEST(UntrustedText, ShowsControlsAndBadBytesEscapedAndMarkupAsText)
         EXPECT_EQ(stand_in::printable(c.text), c.printable) << c.printable;
         EXPECT_EQ(stand_in::xml_escaped(c.text), c.xml) << c.printable;
     }
+}
+
+// A path as the outputs write it: what the terminal shows as \xNN, the
+// characters XML cannot hold and "%" as %XX; read back, every byte is there.
+TEST(UntrustedText, WritesPathsSoThatNothingIsLost)
+{
+    struct PathCase {
+        std::string path;
+        std::string text;
+    };
+    const PathCase cases[] = {
+        {"models/chair 1.obj", "models/chair 1.obj"},
+        {"caf\xc3\xa9/\xe2\x82\xac.obj", "caf\xc3\xa9/\xe2\x82\xac.obj"},
+        {"100%.obj", "100%25.obj"},
+        {"%41.obj", "%2541.obj"},  // not "A.obj" when read back
+        {"latin1 caf\xe9.obj", "latin1 caf%E9.obj"},
+        {std::string("a\nb\tc\x7f\0d", 8), "a%0Ab%09c%7F%00d"},
+        {"\xc2\x9b \xe2\x80\xae \xef\xbf\xbe \xef\xbf\xbf", "%C2%9B %E2%80%AE %EF%BF%BE %EF%BF%BF"},
+        {"\xed\xa0\x80 \xe2\x82", "%ED%A0%80 %E2%82"},
+    };
+    for (const PathCase& c : cases) {
+        EXPECT_EQ(stand_in::path_text(c.path), c.text) << c.text;
+        EXPECT_EQ(stand_in::path_from_text(stand_in::path_text(c.path)), c.path) << c.text;
+    }
+    // Every byte, in every position.
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte)
+        all += {char(byte), 'x', char(255 - byte)};
+    EXPECT_EQ(stand_in::path_from_text(stand_in::path_text(all)), all);
+    // A "%" that starts no escape reads as itself.
+    EXPECT_EQ(stand_in::path_from_text("50%.obj %g1 %4"), "50%.obj %g1 %4");
 }
 
 }  // namespace

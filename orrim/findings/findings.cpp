@@ -3,6 +3,8 @@
 #include "host.h"
 #include "surface_key.h"
 
+#include <Eigen/Eigenvalues>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,51 +12,86 @@ namespace stand_in {
 
 namespace {
 
-struct Point {
-    double x, y, z;
-};
-
-Point corner(const List* node)
+// A surface's corners in order, as 3 by #corners, in double precision.
+Eigen::Matrix3Xd corner_positions(const Surface* surface)
 {
-    const Vertex* v = static_cast<const SurfaceVertex*>(node->data)->vertex;
-    return {v->x, v->y, v->z};
+    int count = 0;
+    for (const List* node = surface->vertices; node != nullptr; node = node->next)
+        ++count;
+    Eigen::Matrix3Xd corners(3, count);
+    int column = 0;
+    for (const List* node = surface->vertices; node != nullptr; node = node->next, ++column) {
+        const Vertex* v = static_cast<const SurfaceVertex*>(node->data)->vertex;
+        corners.col(column) = Eigen::Vector3f(v->x, v->y, v->z).cast<double>();
+    }
+    return corners;
 }
 
-Point minus(const Point& a, const Point& b)
+// The normal of the plane of the first three corners, not of length 1:
+// zero or not finite where there is no plane.
+Eigen::Vector3d first_three_normal(const Eigen::Matrix3Xd& corners)
 {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-double dot(const Point& a, const Point& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
+    return (corners.col(1) - corners.col(0)).cross(corners.col(2) - corners.col(0));
 }
 
 }  // namespace
 
-PlaneDeviation plane_deviation(const Surface* surface)
+std::vector<double> corner_distances(const Surface* surface)
 {
-    const List* first = surface->vertices;
-    if (first == nullptr || first->next == nullptr || first->next->next == nullptr)
+    const Eigen::Matrix3Xd corners = corner_positions(surface);
+    if (corners.cols() < 3)
         return {};
-    const Point p0 = corner(first);
-    const Point a = minus(corner(first->next), p0), b = minus(corner(first->next->next), p0);
-    const Point n = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-    const double length = std::sqrt(dot(n, n));
+    const Eigen::Vector3d n = first_three_normal(corners);
+    const double length = n.norm();
     if (!(length > 0) || !std::isfinite(length))
         return {};
+    std::vector<double> distances(corners.cols());
+    for (Eigen::Index i = 0; i < corners.cols(); ++i)
+        distances[i] = (corners.col(i) - corners.col(0)).dot(n) / length;
+    return distances;
+}
+
+PlaneDeviation plane_deviation(const Surface* surface)
+{
+    const std::vector<double> distances = corner_distances(surface);
+    if (distances.empty())
+        return {};
     double largest = 0;
-    int farthest = 0, index = 0;
-    for (const List* node = first; node != nullptr; node = node->next, ++index) {
-        const double distance = std::fabs(dot(minus(corner(node), p0), n)) / length;
+    int farthest = 0;
+    for (size_t index = 0; index < distances.size(); ++index) {
+        const double distance = std::fabs(distances[index]);
         if (std::isnan(distance))
             return {distance, std::nullopt};  // a vertex that is not a number
         if (distance > largest)
-            largest = distance, farthest = index;
+            largest = distance, farthest = int(index);
     }
     if (!std::isfinite(largest))
         return {largest, std::nullopt};
     return {largest, farthest};
+}
+
+std::optional<FittedPlane> best_fitting_plane(const Surface* surface)
+{
+    const Eigen::Matrix3Xd corners = corner_positions(surface);
+    if (corners.cols() < 3 || !corners.allFinite())
+        return std::nullopt;
+    const Eigen::Vector3d centre = corners.rowwise().mean();
+    const Eigen::Matrix3Xd centred = corners.colwise() - centre;
+    // The eigenvalues come in increasing order: the first vector is the
+    // direction of least spread.
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> spread(centred * centred.transpose());
+    Eigen::Vector3d normal = spread.eigenvectors().col(0);
+    if (spread.info() != Eigen::Success || !normal.allFinite())
+        return std::nullopt;
+    Eigen::Vector3d facing = Eigen::Vector3d::Zero();  // Newell's normal: twice the vector area
+    for (Eigen::Index i = 0; i < centred.cols(); ++i)
+        facing += centred.col(i).cross(centred.col((i + 1) % centred.cols()));
+    double side = normal.dot(facing);
+    if (side == 0)
+        side = normal.dot(first_three_normal(corners));
+    if (side < 0)
+        normal = -normal;
+    return FittedPlane{centre, normal.normalized()};
 }
 
 std::vector<FoundSurface> found_surfaces(const Host& host)

@@ -12,6 +12,8 @@
 
 #include "orrim_host.h"
 
+#include <Eigen/Core>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,8 +45,28 @@ struct PlaneDeviation {
     std::optional<int> farthest_corner;
 };
 
-// The deviation of FoundSurface, and the corner it is measured at.
+// The signed distance of each corner from the plane of the first three, the
+// plug-in's plane: (v - p0) . n / |n|, n = (p1 - p0) x (p2 - p0), in double
+// precision from the stored coordinates, positive on the side n points to.
+// Empty when that plane does not exist; not a number for a corner that is not.
+std::vector<double> corner_distances(const Surface* surface);
+
+// The deviation of FoundSurface, and the corner it is measured at: the
+// largest of corner_distances' magnitudes, and the first corner that has it.
 PlaneDeviation plane_deviation(const Surface* surface);
+
+// The plane that fits the corners best (least squares): through their mean,
+// its normal the direction they spread least in, turned to the side the face
+// faces (its corners' order, by Newell's normal), or where that says nothing
+// (no area) to the side of the plane of the first three. Seen along its
+// normal a face is seen face-on, whatever its bend and corner count.
+struct FittedPlane {
+    Eigen::Vector3d centre;
+    Eigen::Vector3d normal;  // of length 1
+};
+
+// None for fewer than three corners or a coordinate that is not finite.
+std::optional<FittedPlane> best_fitting_plane(const Surface* surface);
 
 inline std::optional<double> deviation_from_plane(const Surface* surface)
 {

@@ -8,7 +8,8 @@
 namespace stand_in {
 
 struct SurfaceFix {
-    enum class Done { turned, split, not_fixed };
+    // kept: the check's policy (a baseline, a threshold) does not count it, so it is not mended.
+    enum class Done { turned, split, not_fixed, kept };
     Done done = Done::not_fixed;
     int pieces = 1;      // the faces written in its place
     std::string reason;  // why it was left as it was

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <new>
 #include <thread>
@@ -31,6 +35,15 @@ bool can_fix(const std::string& path, const std::string& fixed_file, std::string
         return false;
     }
     return true;
+}
+
+// Freed memory goes back to the system, so that the next large allocation
+// takes those pages rather than new ones.
+void give_back_free_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 std::vector<Vertex> corners_of(const Surface* surface)
@@ -117,7 +130,7 @@ std::vector<SurfaceFix> surface_fixes(const std::vector<MendedFace>& mended)
 {
     std::vector<SurfaceFix> fixes;
     for (const MendedFace& face : mended)
-        fixes.push_back({face.done, face.pieces.empty() ? 1 : int(face.pieces.size()), face.reason});
+        fixes.push_back({face.done, face.done == SurfaceFix::Done::split ? int(face.pieces.size()) : 1, face.reason});
     return fixes;
 }
 
@@ -152,6 +165,12 @@ public:
         return scanned_;
     }
 
+    void release()
+    {
+        std::string().swap(text);
+        std::unordered_map<int, FaceStatement>().swap(statements);
+    }
+
     std::string text;
     std::unordered_map<int, FaceStatement> statements;
 
@@ -161,25 +180,35 @@ private:
     std::thread thread_;
 };
 
-bool mend_found_faces(PluginJudge& judge, const SceneReport& report, std::vector<MendedFace>& mended,
-                      std::string& error)
+// Mends the found faces the policy counts; the others are kept as they are.
+bool mend_found_faces(PluginJudge& judge, const SceneReport& report, const std::vector<bool>& to_mend,
+                      std::vector<MendedFace>& mended, std::string& error)
 {
     std::vector<std::vector<Vertex>> faces;
-    faces.reserve(report.found.size());
-    for (const FoundSurface& found : report.found)
-        faces.push_back(corners_of(found.surface));
-    return mend_faces(judge, faces, mended, error);
+    std::vector<size_t> which;
+    for (size_t i = 0; i < report.found.size(); ++i)
+        if (i >= to_mend.size() || to_mend[i]) {
+            faces.push_back(corners_of(report.found[i].surface));
+            which.push_back(i);
+        }
+    std::vector<MendedFace> searched;
+    if (!mend_faces(judge, std::move(faces), searched, error))
+        return false;
+    mended.assign(report.found.size(), MendedFace{SurfaceFix::Done::kept, {}, {}});
+    for (size_t k = 0; k < which.size(); ++k)
+        mended[which[k]] = std::move(searched[k]);
+    return true;
 }
 
-bool fix_and_write(const Host& host, const SceneReport& report, const std::string& fixed_file,
-                   FixSummary& summary, std::string& error)
+bool fix_and_write(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,
+                   const std::string& fixed_file, FixSummary& summary, std::string& error)
 {
     if (!can_fix(report.scene_file, fixed_file, error))
         return false;
     SceneScan scan(report);
     PluginJudge judge(host);
     std::vector<MendedFace> mended;
-    const bool judged = mend_found_faces(judge, report, mended, error);
+    const bool judged = mend_found_faces(judge, report, to_mend, mended, error);
     std::string scan_error;
     const bool scanned = scan.finish(scan_error);
     if (!judged)
@@ -195,6 +224,12 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::strin
         to_write.push_back({report.found[i].line, &scan.statements.at(report.found[i].line), &mended[i]});
     std::vector<int> unfixed_lines;
     const std::string fixed = fixed_text(scan.text, std::move(to_write), unfixed_lines);
+    // The read-back holds a second scene while the first is alive: what is no
+    // longer needed goes first, so that the fix needs little more than twice
+    // what the check does.
+    scan.release();
+    std::vector<MendedFace>().swap(mended);
+    give_back_free_memory();
     if (!check_and_write(judge, host, fixed, unfixed_lines, fixed_file, error))
         return false;
     summary.written = true;
@@ -203,12 +238,12 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::strin
 
 }  // namespace
 
-bool fix_scene_file(const Host& host, const SceneReport& report, const std::string& fixed_file,
-                    FixSummary& summary, std::string& error)
+bool fix_scene_file(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,
+                    const std::string& fixed_file, FixSummary& summary, std::string& error)
 {
     summary = FixSummary{};
     summary.fixed_file = fixed_file;
-    if (fix_and_write(host, report, fixed_file, summary, error))
+    if (fix_and_write(host, report, to_mend, fixed_file, summary, error))
         return true;
     summary.error = error;
     return false;

@@ -12,13 +12,15 @@
 #include "scene_report.h"
 
 #include <string>
+#include <vector>
 
 namespace stand_in {
 
-// The host as the command left it on the scene of the report. On failure
-// returns false with the error (nothing written); the summary then still
-// says what was found to do, when it got that far.
-bool fix_scene_file(const Host& host, const SceneReport& report, const std::string& fixed_file,
-                    FixSummary& summary, std::string& error);
+// The host as the command left it on the scene of the report; to_mend says
+// for each found surface whether to mend it (the policy counts it) or keep
+// it as it is. On failure returns false with the error (nothing written);
+// the summary then still says what was found to do, when it got that far.
+bool fix_scene_file(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,
+                    const std::string& fixed_file, FixSummary& summary, std::string& error);
 
 }  // namespace stand_in

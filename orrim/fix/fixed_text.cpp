@@ -39,7 +39,7 @@ std::string fixed_text(std::string_view original, std::vector<FaceToWrite> faces
     int added_lines = 0;
     unfixed_lines.clear();
     for (const FaceToWrite& face : faces) {
-        if (face.mended->done == SurfaceFix::Done::not_fixed) {
+        if (face.mended->done == SurfaceFix::Done::not_fixed || face.mended->done == SurfaceFix::Done::kept) {
             unfixed_lines.push_back(face.line + added_lines);
             continue;
         }

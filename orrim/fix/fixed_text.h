@@ -19,7 +19,8 @@ struct FaceToWrite {
     const MendedFace* mended;
 };
 
-// unfixed_lines: where the faces left as they were start in the new text.
+// unfixed_lines: where the faces left as they were (not fixed, or kept by
+// the policy) start in the new text.
 std::string fixed_text(std::string_view original, std::vector<FaceToWrite> faces, std::vector<int>& unfixed_lines);
 
 }  // namespace stand_in

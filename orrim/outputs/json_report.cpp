@@ -1,5 +1,7 @@
 #include "json_report.h"
 
+#include "untrusted_text.h"
+
 #include <cmath>
 
 namespace stand_in {
@@ -34,6 +36,8 @@ const char* done_name(SurfaceFix::Done done)
         return "turned";
     case SurfaceFix::Done::split:
         return "split";
+    case SurfaceFix::Done::kept:
+        return "kept";
     case SurfaceFix::Done::not_fixed:
         break;
     }
@@ -63,6 +67,7 @@ void add_fix_json(nlohmann::ordered_json& json, const FixSummary& fix)
     summary["turned"] = fix.count(SurfaceFix::Done::turned);
     summary["split"] = fix.count(SurfaceFix::Done::split);
     summary["not_fixed"] = fix.count(SurfaceFix::Done::not_fixed);
+    summary["kept"] = fix.count(SurfaceFix::Done::kept);
     json["fix"] = summary;
 }
 
@@ -71,9 +76,12 @@ void add_fix_json(nlohmann::ordered_json& json, const FixSummary& fix)
 std::string json_line(const SceneReport& report)
 {
     nlohmann::ordered_json json;
-    json["scene"] = report.scene_file.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.scene_file);
+    json["scene"] =
+        report.scene_file.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(path_text(report.scene_file));
     if (!report.error.empty()) {
         json["error"] = report.error;
+        if (report.unreadable_before)
+            json["new"] = false;
     } else {
         json["message"] = report.message ? nlohmann::ordered_json(*report.message) : nlohmann::ordered_json(nullptr);
         json["select_mode"] = select_mode_name(report.mode);
@@ -100,6 +108,27 @@ std::string script_safe_json(const nlohmann::ordered_json& json)
             safe += c;
     }
     return safe;
+}
+
+namespace {
+
+// The report: a line for each scene, written as the scene is done.
+class JsonReport : public RunOutput {
+public:
+    explicit JsonReport(OutputFile& file) : file_(file) {}
+
+    void add(const SceneReport& report) override { file_.write(json_line(report) + "\n"); }
+    Ending finish() override { return {}; }
+
+private:
+    OutputFile& file_;
+};
+
+}  // namespace
+
+std::unique_ptr<RunOutput> make_json_report(OutputFile& file, const RunContext&)
+{
+    return std::make_unique<JsonReport>(file);
 }
 
 }  // namespace stand_in

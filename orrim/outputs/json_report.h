@@ -2,10 +2,12 @@
 // carries.
 #pragma once
 
+#include "run_output.h"
 #include "scene_report.h"
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 
 namespace stand_in {
@@ -16,6 +18,10 @@ namespace stand_in {
 std::string script_safe_json(const nlohmann::ordered_json& json);
 
 // The report as one line of JSON, without its newline, script-safe as above.
+// The scene's path is written as path_text() writes it.
 std::string json_line(const SceneReport& report);
+
+// --report: the JSON Lines report, a line per scene as it is done.
+std::unique_ptr<RunOutput> make_json_report(OutputFile& file, const RunContext& context);
 
 }  // namespace stand_in

@@ -17,7 +17,7 @@ struct PartialFile {
 };
 
 // Read by the signal handler, which may only look at plain memory.
-PartialFile partial_files[8];
+PartialFile partial_files[16];
 
 #if !defined(_WIN32)
 extern "C" void remove_partial_files(int signal_number)
@@ -30,14 +30,16 @@ extern "C" void remove_partial_files(int signal_number)
     std::raise(signal_number);
 }
 
-// Once: on the signals that end a run from outside, unless they are ignored.
+// Once: on the signals that end a run from outside, unless they are ignored:
+// Ctrl-C and Ctrl-\, a CI job's time limit, a closed terminal, and a reader
+// that went away (orrim ... | head -1).
 void catch_stopping_signals()
 {
     static bool caught = false;
     if (caught)
         return;
     caught = true;
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         struct sigaction action {};
         sigaction(signal_number, nullptr, &action);
         if (action.sa_handler == SIG_IGN)

@@ -1,7 +1,8 @@
 // The files written beside their targets (see output_file.h) are removed
-// when a signal stops orrim (Ctrl-C, a terminal closed, a CI job's time
-// limit), so that an interrupted run leaves no stray partial file behind;
-// the earlier file of the target's name is left as it was.
+// when a signal stops orrim (SIGINT, SIGTERM, SIGHUP, SIGQUIT, and SIGPIPE
+// when what it writes to is closed), so that an interrupted run leaves no
+// stray partial file behind; the earlier file of the target's name is left
+// as it was.
 #pragma once
 
 #include <string>

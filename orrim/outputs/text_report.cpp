@@ -91,6 +91,8 @@ std::string what_was_done(const SurfaceFix& fix)
         return "turned";
     case SurfaceFix::Done::split:
         return "split into " + std::to_string(fix.pieces) + " pieces";
+    case SurfaceFix::Done::kept:
+        return "kept by the policy";
     case SurfaceFix::Done::not_fixed:
         break;
     }
@@ -108,7 +110,7 @@ std::string fix_totals(const FixSummary& fix)
     for (const SurfaceFix& surface : fix.surfaces)
         pieces += surface.done == SurfaceFix::Done::split ? size_t(surface.pieces) : 0;
     const size_t turned = fix.count(SurfaceFix::Done::turned), split = fix.count(SurfaceFix::Done::split),
-                 not_fixed = fix.count(SurfaceFix::Done::not_fixed);
+                 not_fixed = fix.count(SurfaceFix::Done::not_fixed), kept = fix.count(SurfaceFix::Done::kept);
     std::string text;
     const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
     if (turned > 0)
@@ -117,6 +119,8 @@ std::string fix_totals(const FixSummary& fix)
         add(std::to_string(split) + " split into " + std::to_string(pieces) + " pieces");
     if (not_fixed > 0)
         add(std::to_string(not_fixed) + " not fixed");
+    if (kept > 0)
+        add(std::to_string(kept) + " kept by the policy");
     return text.empty() ? "nothing to mend" : text;
 }
 
@@ -150,26 +154,43 @@ void print_summary_line(std::FILE* out, const SceneReport& report)
 
 namespace stand_in {
 
-void RunTotals::add(const SceneReport& report)
+void RunTotals::add(const SceneReport& report, std::size_t counted_surfaces)
 {
     ++scenes;
     if (!report.error.empty()) {
         ++not_read;
+        not_read_as_before += report.unreadable_before ? 1 : 0;
         return;
     }
     if (!report.found.empty())
         ++with_findings;
     surfaces += report.found.size();
+    counted += counted_surfaces;
     for (const FoundSurface& surface : report.found)
         new_surfaces += surface.is_new.value_or(false) ? 1 : 0;
 }
 
-void print_run_summary(std::FILE* out, const RunTotals& totals, bool with_baseline)
+void print_run_summary(std::FILE* out, const RunTotals& totals, const SummaryShows& shows)
 {
-    std::fprintf(out, "Checked %s: %zu with non-planar surfaces, %s found%s, %zu could not be read\n",
-                 counted(totals.scenes, "scene").c_str(), totals.with_findings,
-                 counted(totals.surfaces, "surface").c_str(),
-                 with_baseline ? (" (" + std::to_string(totals.new_surfaces) + " new)").c_str() : "", totals.not_read);
+    std::string found_how = shows.baseline ? std::to_string(totals.new_surfaces) + " new" : "";
+    if (shows.counted)
+        found_how += (found_how.empty() ? "" : ", ") + std::to_string(totals.counted) + " counted";
+    std::string text = "Checked " + counted(totals.scenes, "scene") + ": " + std::to_string(totals.with_findings) +
+                       " with non-planar surfaces, " + counted(totals.surfaces, "surface") + " found" +
+                       (found_how.empty() ? "" : " (" + found_how + ")") + ", " + std::to_string(totals.not_read) +
+                       " could not be read";
+    if (totals.not_read_as_before > 0)
+        text += " (" + std::to_string(totals.not_read_as_before) + " as in the baseline)";
+    std::string more;
+    const auto add = [&more](std::size_t count, const std::string& what) {
+        if (count > 0)
+            more += (more.empty() ? "; " : ", ") + std::to_string(count) + " " + what;
+    };
+    add(totals.given_again, "given again and checked once");
+    add(totals.excluded, "excluded");
+    add(totals.baseline_gone, std::string(totals.baseline_gone == 1 ? "surface" : "surfaces") +
+                                  " of the baseline no longer found");
+    std::fprintf(out, "%s%s\n", text.c_str(), more.c_str());
 }
 
 }  // namespace stand_in

@@ -32,14 +32,26 @@ struct RunTotals {
     std::size_t with_findings = 0;  // scenes in which the command found something
     std::size_t surfaces = 0;       // surfaces found, over all scenes
     std::size_t new_surfaces = 0;   // of them, those a baseline does not hold
+    std::size_t counted = 0;        // of them, those that count for --check
     std::size_t not_read = 0;       // scene files that could not be read or run
+    std::size_t not_read_as_before = 0;  // of them, those the baseline says could not be read either
+    std::size_t given_again = 0;    // scene files named more than once, checked once
+    std::size_t excluded = 0;       // scene files --exclude left out
+    std::size_t baseline_gone = 0;  // surfaces of the baseline that nothing matched
 
-    void add(const SceneReport& report);
+    // A scene, the policy applied to it: counted_surfaces of it count.
+    void add(const SceneReport& report, std::size_t counted_surfaces);
+};
+
+struct SummaryShows {
+    bool baseline = false;  // how many surfaces are new
+    bool counted = false;   // how many count for --check
 };
 
 // The run's last line: "Checked 3 scenes: 1 with non-planar surfaces,
-// 1 surface found, 1 could not be read", with "(N new)" after the surfaces
-// when a baseline was given.
-void print_run_summary(std::FILE* out, const RunTotals& totals, bool with_baseline);
+// 1 surface found, 1 could not be read"; with a baseline "(N new)" after the
+// surfaces, with a policy how many counted, and after a ";" what was given
+// again, excluded, or is in the baseline and no longer found, where any was.
+void print_run_summary(std::FILE* out, const RunTotals& totals, const SummaryShows& shows);
 
 }  // namespace stand_in

@@ -53,16 +53,19 @@ bool reorders_text(std::string_view sequence)
     return byte(1) == 0x81 && byte(2) >= 0xa6 && byte(2) <= 0xa9;  // U+2066-9
 }
 
-void append_hex_escape(std::string& out, unsigned char byte)
+// U+FFFE and U+FFFF: well-formed UTF-8, but no character XML may hold.
+bool is_noncharacter(std::string_view sequence)
 {
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-    out += escape;
+    return sequence.size() == 3 && sequence[0] == '\xef' && sequence[1] == '\xbf' &&
+           (sequence[2] == '\xbe' || sequence[2] == '\xbf');
 }
 
-}  // namespace
-
-std::string printable(std::string_view text)
+// Copies text to the result, each byte that must not be shown as it is
+// written through escape_byte instead: bytes that are not well-formed UTF-8
+// one by one, a control character or a character that reorders text with all
+// its bytes, and what also_escaped says of a sequence.
+template <typename EscapeByte, typename AlsoEscaped>
+std::string escaped_text(std::string_view text, EscapeByte escape_byte, AlsoEscaped also_escaped)
 {
     std::string out;
     out.reserve(text.size());
@@ -71,18 +74,44 @@ std::string printable(std::string_view text)
         const unsigned char lead = static_cast<unsigned char>(text[0]);
         // U+0080 to U+009F, the C1 controls, are 0xc2 0x80 to 0xc2 0x9f.
         const bool c1_control = length == 2 && lead == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0;
-        const bool reorders = length > 1 && reorders_text(text.substr(0, length));
-        if (length == 0 || lead < 0x20 || lead == 0x7f || c1_control || reorders) {
-            const size_t escaped = c1_control || reorders ? length : 1;
-            for (size_t i = 0; i < escaped; ++i)
-                append_hex_escape(out, static_cast<unsigned char>(text[i]));
-            text.remove_prefix(escaped);
-            continue;
+        const std::string_view sequence = text.substr(0, length == 0 ? 1 : length);
+        const bool reorders = length > 1 && reorders_text(sequence);
+        if (length == 0 || lead < 0x20 || lead == 0x7f || c1_control || reorders || also_escaped(sequence)) {
+            for (const char byte : sequence)
+                escape_byte(out, static_cast<unsigned char>(byte));
+        } else {
+            out.append(sequence);
         }
-        out.append(text.substr(0, length));
-        text.remove_prefix(length);
+        text.remove_prefix(sequence.size());
     }
     return out;
+}
+
+void append_hex_escape(std::string& out, unsigned char byte)
+{
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+    out += escape;
+}
+
+void append_percent_escape(std::string& out, unsigned char byte)
+{
+    char escape[4];
+    std::snprintf(escape, sizeof escape, "%%%02X", byte);
+    out += escape;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text)
+{
+    return escaped_text(text, append_hex_escape, [](std::string_view) { return false; });
+}
+
+std::string path_text(std::string_view path)
+{
+    return escaped_text(path, append_percent_escape,
+                        [](std::string_view sequence) { return sequence == "%" || is_noncharacter(sequence); });
 }
 
 std::string xml_escaped(std::string_view text)

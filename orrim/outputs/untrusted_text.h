@@ -16,6 +16,14 @@ namespace stand_in {
 // Everything else is kept as it is.
 std::string printable(std::string_view text);
 
+// A path as every output but the terminal writes it (the report, the
+// baseline, SARIF, GitLab, JUnit): valid UTF-8 that loses nothing. Each byte
+// that printable() would show as \xNN, each byte of U+FFFE and U+FFFF (which
+// XML cannot hold) and each "%" is written %XX, two upper-case hexadecimal
+// digits; everything else is kept. path_from_text() (scene_paths.h) reads it
+// back byte for byte.
+std::string path_text(std::string_view path);
+
 // printable() with &, <, >, " and ' as XML character entities: safe as the
 // text of an element or an attribute value in XML, SVG or HTML.
 std::string xml_escaped(std::string_view text);

@@ -15,6 +15,7 @@
 
 // The page and the scripts it carries, embedded at build time.
 extern const char view_page_html[];
+extern const char view_script_js[];
 extern const char three_js[];
 extern const char orbit_controls_js[];
 extern const char three_js_licence[];
@@ -38,17 +39,20 @@ struct Geometry {
     std::vector<std::uint8_t> flags;           // per surface
     std::vector<std::uint32_t> object_runs;    // (object, surfaces) pairs, in surface order
     std::vector<std::string> object_names;
-    // The positions are written relative to the scene's own centre and
-    // size, so that single precision and the page's depth range hold a
-    // scene at 1e38 as well as one at 1e-20: model = centre + scale * position.
+    // The positions are the model's own; the page draws them relative to
+    // the scene's centre and size, (model - centre) / scale, so that single
+    // precision and its depth range hold a scene at 1e38 as well as one at
+    // 1e-20, and shows a corner's coordinates as they are.
     double centre[3] = {0, 0, 0};
     double scale = 1;
 };
 
-// Moves the positions to the middle of their bounding box and divides them
-// by half its longest side, in double precision.
-void recentre(Geometry& g)
+// The middle of the positions' bounding box and half its longest side, in
+// double precision: the page draws each position relative to them.
+void find_centre_and_scale(Geometry& g)
 {
+    if (g.positions.empty())
+        return;
     double low[3], high[3];
     std::fill(low, low + 3, std::numeric_limits<double>::infinity());
     std::fill(high, high + 3, -std::numeric_limits<double>::infinity());
@@ -56,8 +60,6 @@ void recentre(Geometry& g)
         low[i % 3] = std::min(low[i % 3], double(g.positions[i]));
         high[i % 3] = std::max(high[i % 3], double(g.positions[i]));
     }
-    if (g.positions.empty())
-        return;
     double half_longest = 0;
     for (int axis = 0; axis < 3; ++axis) {
         // Halved before adding, so that coordinates near the largest float do not overflow.
@@ -65,8 +67,6 @@ void recentre(Geometry& g)
         half_longest = std::max(half_longest, high[axis] / 2 - low[axis] / 2);
     }
     g.scale = half_longest > 0 ? half_longest : std::max(1.0, std::fabs(g.centre[0]));
-    for (size_t i = 0; i < g.positions.size(); ++i)
-        g.positions[i] = float((double(g.positions[i]) - g.centre[i % 3]) / g.scale);
 }
 
 // Gives each distinct vertex (by its bits) one index, in the order first
@@ -147,7 +147,7 @@ Geometry scene_geometry(Host& host, const std::vector<Surface*>& surfaces)
         const HostSurface* full = host_surface(surface);
         const auto object = object_index.try_emplace(full->owner, std::uint32_t(g.object_names.size()));
         if (object.second)
-            g.object_names.push_back(full->owner->name);
+            g.object_names.push_back(printable(full->owner->name));
         if (!g.object_runs.empty() && g.object_runs[g.object_runs.size() - 2] == object.first->second)
             ++g.object_runs.back();
         else
@@ -168,7 +168,7 @@ Geometry scene_geometry(Host& host, const std::vector<Surface*>& surfaces)
         g.corner_counts.push_back(std::uint32_t(g.corners.size() - first_corner));
         g.flags.push_back(flags);
     }
-    recentre(g);
+    find_centre_and_scale(g);
     return g;
 }
 
@@ -209,6 +209,29 @@ std::vector<std::uint32_t> runs(const std::vector<T>& values)
     return pairs;
 }
 
+// Each value as its difference from the one before, zigzag-coded (0, -1,
+// 1, -2, ... as 0, 1, 2, 3, ...) in seven bits a byte, the high bit set on
+// every byte but a value's last: a face's corners and the next face's lie
+// close together in most scenes' vertex order, and take a byte or two each
+// instead of four.
+std::vector<std::uint8_t> delta_varints(const std::vector<std::uint32_t>& values)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(values.size() * 2);
+    std::int64_t before = 0;
+    for (const std::uint32_t value : values) {
+        const std::int64_t difference = std::int64_t(value) - before;
+        before = value;
+        std::uint64_t zigzag = difference < 0 ? std::uint64_t(-difference) * 2 - 1 : std::uint64_t(difference) * 2;
+        while (zigzag >= 0x80) {
+            bytes.push_back(std::uint8_t(zigzag | 0x80));
+            zigzag >>= 7;
+        }
+        bytes.push_back(std::uint8_t(zigzag));
+    }
+    return bytes;
+}
+
 nlohmann::ordered_json rgb(Rgb colour)
 {
     return {colour.r, colour.g, colour.b};
@@ -229,28 +252,58 @@ nlohmann::ordered_json page_constants()
                             {"other_face", rgb(palette::other_face)},
                             {"line", rgb(palette::line)},
                             {"selected_line", rgb(palette::selected_line)},
-                            {"chosen", rgb(palette::chosen)}};
+                            {"chosen", rgb(palette::chosen)},
+                            {"plane", rgb(palette::plane)}};
     return constants;
 }
 
-std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfaces, const SceneReport& report)
+// What the page shows of each found face beyond the report: the signed
+// distance of each corner it draws from the plane of the first three (not a
+// number where there is no plane), and the normal of its best-fitting plane
+// (not a number where there is none), in the report's order.
+void add_found_faces(nlohmann::ordered_json& json, const Geometry& g, const std::vector<Surface*>& surfaces,
+                     const SceneReport& report)
 {
     std::unordered_map<const Surface*, std::uint32_t> surface_index;
     for (size_t i = 0; i < surfaces.size(); ++i)
         surface_index.emplace(surfaces[i], std::uint32_t(i));
-    nlohmann::ordered_json json;
-    json["objects"] = g.object_names;
+    std::vector<double> distances;
+    std::vector<float> normals;
     json["found_surfaces"] = nlohmann::ordered_json::array();
     json["farthest_corners"] = nlohmann::ordered_json::array();
     for (const FoundSurface& found : report.found) {
-        json["found_surfaces"].push_back(surface_index.at(found.surface));
+        const std::uint32_t index = surface_index.at(found.surface);
+        json["found_surfaces"].push_back(index);
         json["farthest_corners"].push_back(found.farthest_corner ? nlohmann::ordered_json(*found.farthest_corner)
                                                                  : nlohmann::ordered_json());
+        const std::vector<double> measured = corner_distances(found.surface);
+        for (std::uint32_t corner = 0; corner < g.corner_counts[index]; ++corner)
+            distances.push_back(measured.empty() ? std::numeric_limits<double>::quiet_NaN() : measured[corner]);
+        const std::optional<FittedPlane> plane = best_fitting_plane(found.surface);
+        for (int axis = 0; axis < 3; ++axis)
+            normals.push_back(plane ? float(plane->normal[axis]) : std::numeric_limits<float>::quiet_NaN());
     }
+    json["corner_distances"] = base64(distances);
+    json["fitted_normals"] = base64(normals);
+}
+
+std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfaces, const SceneReport& report)
+{
+    nlohmann::ordered_json json;
+    json["objects"] = g.object_names;
+    // The texts the page shows, each as the terminal shows it; null where there is none.
+    const auto shown = [](const std::optional<std::string>& text) {
+        return text ? nlohmann::ordered_json(printable(*text)) : nlohmann::ordered_json();
+    };
+    json["texts"] = {
+        {"scene", shown(report.scene_file.empty() ? std::nullopt : std::optional<std::string>(report.scene_file))},
+        {"message", shown(report.message)},
+        {"error", shown(report.error.empty() ? std::nullopt : std::optional<std::string>(report.error))}};
+    add_found_faces(json, g, surfaces, report);
     json["centre"] = {g.centre[0], g.centre[1], g.centre[2]};
     json["scale"] = g.scale;
     json["positions"] = base64(g.positions);
-    json["corners"] = base64(g.corners);
+    json["corners"] = base64(delta_varints(g.corners));
     json["corner_count_runs"] = base64(runs(g.corner_counts));
     json["flag_runs"] = base64(runs(g.flags));
     json["object_runs"] = base64(g.object_runs);
@@ -285,6 +338,7 @@ std::string view_html(Host& host, const SceneReport& report)
                                          {"title", xml_escaped("orrim: " + scene_name(report))},
                                          {"report", json_line(report)},
                                          {"geometry", geometry_json(geometry, surfaces, report)},
+                                         {"view_script", view_script_js},
                                          {"three_js_licence", three_js_licence},
                                          {"three_js", three_js},
                                          {"orbit_controls_js", orbit_controls_js},

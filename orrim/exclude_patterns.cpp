@@ -1,0 +1,93 @@
+#include "exclude_patterns.h"
+
+#include <filesystem>
+
+namespace stand_in {
+
+bool glob_matches(std::string_view glob, std::string_view text)
+{
+    while (!glob.empty()) {
+        if (glob.substr(0, 2) == "**") {
+            std::string_view rest = glob.substr(2);
+            while (!rest.empty() && rest[0] == '*')
+                rest.remove_prefix(1);
+            if (!rest.empty() && rest[0] == '/') {
+                // "**/": no folder, or any number of them.
+                rest.remove_prefix(1);
+                if (glob_matches(rest, text))
+                    return true;
+                for (size_t i = 0; i < text.size(); ++i) {
+                    if (text[i] == '/' && glob_matches(rest, text.substr(i + 1)))
+                        return true;
+                }
+                return false;
+            }
+            for (size_t i = 0; i <= text.size(); ++i) {
+                if (glob_matches(rest, text.substr(i)))
+                    return true;
+            }
+            return false;
+        }
+        if (glob[0] == '*') {
+            for (size_t i = 0; i <= text.size(); ++i) {
+                if (glob_matches(glob.substr(1), text.substr(i)))
+                    return true;
+                if (i < text.size() && text[i] == '/')
+                    return false;
+            }
+            return false;
+        }
+        if (text.empty())
+            return false;
+        if (glob[0] == '?') {
+            if (text[0] == '/')
+                return false;
+        } else {
+            if (glob[0] == '\\' && glob.size() > 1)
+                glob.remove_prefix(1);
+            if (glob[0] != text[0])
+                return false;
+        }
+        glob.remove_prefix(1);
+        text.remove_prefix(1);
+    }
+    return text.empty();
+}
+
+ExcludePatterns::ExcludePatterns(const std::vector<std::string>& patterns)
+{
+    for (std::string pattern : patterns) {
+        Pattern made;
+        made.folders_only = !pattern.empty() && pattern.back() == '/';
+        while (!pattern.empty() && pattern.back() == '/')
+            pattern.pop_back();
+        const bool anchored = pattern.find('/') != std::string::npos;
+        while (!pattern.empty() && pattern[0] == '/')
+            pattern.erase(0, 1);
+        if (pattern.empty())
+            continue;
+        made.whole = anchored ? pattern : "**/" + pattern;
+        made.inside = made.whole + "/**";
+        patterns_.push_back(std::move(made));
+    }
+}
+
+bool ExcludePatterns::matches(const Pattern& pattern, const std::string& path) const
+{
+    if (!pattern.folders_only && glob_matches(pattern.whole, path))
+        return true;
+    // A file inside a folder the pattern matches.
+    return glob_matches(pattern.inside, path);
+}
+
+bool ExcludePatterns::excludes(const std::string& as_given, const std::string& from_working_folder) const
+{
+    const std::string given = std::filesystem::path(as_given).lexically_normal().generic_string();
+    for (const Pattern& pattern : patterns_) {
+        if (matches(pattern, given) || matches(pattern, from_working_folder))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace stand_in

@@ -1,0 +1,634 @@
+#include "partition_search.h"
+
+#include "piece_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+
+namespace stand_in {
+
+namespace {
+
+enum class Criterion { angle, distance, tilt, cuts };
+
+// What a part of a partition comes to under one criterion: how many pieces,
+// and its figure (the smallest angle, the largest distance or tilt, or the
+// length of its cuts); for the cuts, how many pieces are not read from their
+// first corner. Kept small: the walks keep many of them.
+struct Value {
+    float figure = 0;
+    std::uint8_t count = 0;
+    std::uint8_t penalty = 0;
+};
+
+constexpr std::uint8_t no_partition = std::numeric_limits<std::uint8_t>::max();
+
+struct Bounds {
+    double least_angle = -1;
+    double most_distance = std::numeric_limits<double>::infinity();
+    double most_tilt = std::numeric_limits<double>::infinity();
+};
+
+// A walk's memo entry: its value and the step chosen (a node, or -1 for the
+// face's side to the next corner); -2 until worked out.
+struct Step {
+    Value value;
+    std::int8_t choice = -2;
+};
+
+// A turn as the search uses it. A piece read from it walks through the
+// turn's plane set: from its first corner i through `left` to a, then b,
+// then from c through `right` to its last corner j.
+struct SearchTurn {
+    int index;  // among the verdicts' turns
+    int a, b, c;
+    bool triangle_passes;  // the plug-in has passed the triangle a b c (else it has no verdict yet)
+    CornerBits plane;
+    const PlaneSetShape* shape;
+    std::vector<int> left;   // the corners before a it may hold (a follows them)
+    std::vector<int> right;  // c, then the corners after it may hold
+    // The walks' memos, opened when first needed.
+    std::vector<Step> onward_by_side;            // by left position (or left.size() for a): reached along a side
+    std::vector<std::vector<Step>> onward_by_cut;  // by left position p, then position q - first_cut_to(p)
+    std::vector<Step> back_by_side;              // by right position
+    std::vector<std::vector<Step>> back_by_cut;    // by right position q, then position p
+};
+
+class Search {
+public:
+    Search(const FaceOutline& outline, const PlaneVerdicts& verdicts);
+
+    // The best value of the whole face under the criterion and bounds.
+    Value run(Criterion criterion, const Bounds& bounds);
+    Partition partition() const;
+
+private:
+    size_t at(int i, int j) const { return size_t(i) * size_t(n_) + size_t(j); }
+
+    Value identity() const { return {criterion_ == Criterion::angle ? std::numeric_limits<float>::infinity() : 0.f, 0, 0}; }
+    static Value invalid() { return {0.f, no_partition, 0}; }
+    static bool valid(const Value& v) { return v.count != no_partition; }
+    Value combine(const Value& x, const Value& y) const;
+    bool better(const Value& x, const Value& y) const;
+
+    Value angle_term(int u, int v, int w);
+    Value distance_term(const SearchTurn& turn, int v) const;
+    Value tilt_term(const SearchTurn& turn) const;
+    Value cut_term(int i, int j) const;
+    Value gap(int u, int x) const;
+
+    // Walking left to a: from left position q (or a), reached from corner u.
+    int left_node(const SearchTurn& turn, int q) const { return q == int(turn.left.size()) ? turn.a : turn.left[size_t(q)]; }
+    int first_cut_to(const SearchTurn& turn, int p) const;
+    Value onward(SearchTurn& turn, int q, int u, Step& memo);
+    Value onward_by_side(SearchTurn& turn, int q);
+    Value onward_by_cut(SearchTurn& turn, int p, int q);
+    Value best_onward(SearchTurn& turn, int q, int u, std::int8_t& choice);
+    // Walking right from c: to right position q, the last step from p.
+    int last_cut_from(const SearchTurn& turn, int q) const;
+    Value back(SearchTurn& turn, int p, int q);
+    Value back_by_side(SearchTurn& turn, int q);
+    Value back_by_cut(SearchTurn& turn, int p, int q);
+    Value best_back(SearchTurn& turn, int q, int w, std::int8_t& choice);
+
+    Value left_part(SearchTurn& turn, int i, int j, std::int8_t& choice);
+    Value right_part(SearchTurn& turn, int i, int j, std::int8_t& choice);
+    void try_turn(int t, int i, int j);
+    void solve_sub_polygon(int i, int j);
+
+    void walk_onward(const SearchTurn& turn, int q, std::int8_t choice, std::vector<int>& path) const;
+    void walk_back(const SearchTurn& turn, int q, std::int8_t choice, std::vector<int>& path) const;
+    void add_pieces(int i, int j, Partition& partition) const;
+
+    const FaceOutline& outline_;
+    int n_;
+    std::vector<SearchTurn> turns_;
+    std::map<CornerBits, PlaneSetShape> shapes_;
+    // The turns that may read a sub-polygon's piece: by its first corner i,
+    // those of a < b < c with i in their plane set up to a; by (i, j), those
+    // that read over its closing side j-i.
+    std::vector<std::vector<int>> turns_from_;
+    std::vector<std::vector<int>> turns_over_;
+    std::vector<float> angles_;  // by (u * n + v) * n + w; NaN until worked out
+
+    Criterion criterion_ = Criterion::angle;
+    Bounds bounds_;
+    struct Chosen {
+        int turn = -1;
+        std::int8_t left = -2, right = -2;
+    };
+    std::vector<Value> best_;  // by sub-polygon
+    std::vector<Chosen> chosen_;
+};
+
+Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outline_(outline), n_(outline.size())
+{
+    turns_from_.resize(size_t(n_));
+    turns_over_.resize(size_t(n_) * size_t(n_));
+    angles_.assign(size_t(n_) * size_t(n_) * size_t(n_), std::numeric_limits<float>::quiet_NaN());
+    for (const Turn& turn : verdicts.turns()) {
+        if (turn.triangle == Turn::Triangle::fails)
+            continue;
+        const int a = turn.a, b = turn.b, c = turn.c, t = int(turns_.size());
+        SearchTurn searched{int(&turn - verdicts.turns().data()),
+                            a,
+                            b,
+                            c,
+                            turn.triangle == Turn::Triangle::passes,
+                            turn.on | bit(a) | bit(b) | bit(c),
+                            nullptr,
+                            {},
+                            {},
+                            {},
+                            {},
+                            {},
+                            {}};
+        auto shape = shapes_.find(searched.plane);
+        if (shape == shapes_.end())
+            shape = shapes_.emplace(searched.plane, plane_set_shape(outline, searched.plane)).first;
+        searched.shape = &shape->second;
+        if (a < b && b < c) {
+            for (int v = 0; v < a; ++v)
+                if ((turn.on & bit(v)) != 0)
+                    searched.left.push_back(v);
+            searched.right.push_back(c);
+            for (int v = c + 1; v < n_; ++v)
+                if ((turn.on & bit(v)) != 0)
+                    searched.right.push_back(v);
+            for (int i : searched.left)
+                turns_from_[size_t(i)].push_back(t);
+            turns_from_[size_t(a)].push_back(t);
+        } else if (a < b) {
+            // c < a < b: from c through the left to a, then b; it closes b-c.
+            searched.left.push_back(c);
+            for (int v = c + 1; v < a; ++v)
+                if ((turn.on & bit(v)) != 0)
+                    searched.left.push_back(v);
+            turns_over_[at(c, b)].push_back(t);
+        } else {
+            // b < c < a: from b to c, through the right to a; it closes a-b.
+            searched.right.push_back(c);
+            for (int v = c + 1; v < a; ++v)
+                if ((turn.on & bit(v)) != 0)
+                    searched.right.push_back(v);
+            searched.right.push_back(a);
+            turns_over_[at(b, a)].push_back(t);
+        }
+        turns_.push_back(std::move(searched));
+    }
+}
+
+Value Search::combine(const Value& x, const Value& y) const
+{
+    if (!valid(x) || !valid(y))
+        return invalid();
+    Value sum{0.f, std::uint8_t(x.count + y.count), std::uint8_t(x.penalty + y.penalty)};
+    switch (criterion_) {
+    case Criterion::angle:
+        sum.figure = std::min(x.figure, y.figure);
+        break;
+    case Criterion::distance:
+    case Criterion::tilt:
+        sum.figure = std::max(x.figure, y.figure);
+        break;
+    case Criterion::cuts:
+        sum.figure = x.figure + y.figure;
+        break;
+    }
+    return sum;
+}
+
+bool Search::better(const Value& x, const Value& y) const
+{
+    if (x.count != y.count)
+        return x.count < y.count;
+    if (!valid(x))
+        return false;
+    switch (criterion_) {
+    case Criterion::angle:
+        return x.figure > y.figure;
+    case Criterion::distance:
+    case Criterion::tilt:
+        return x.figure < y.figure;
+    case Criterion::cuts:
+        break;
+    }
+    if (x.figure != y.figure)
+        return x.figure < y.figure;
+    return x.penalty < y.penalty;
+}
+
+Value Search::angle_term(int u, int v, int w)
+{
+    float& angle = angles_[(size_t(u) * size_t(n_) + size_t(v)) * size_t(n_) + size_t(w)];
+    if (std::isnan(angle))
+        angle = float(outline_.angle(u, v, w));
+    if (angle < bounds_.least_angle)
+        return invalid();
+    return criterion_ == Criterion::angle ? Value{angle, 0, 0} : identity();
+}
+
+Value Search::distance_term(const SearchTurn& turn, int v) const
+{
+    const float distance = float(turn.shape->distance(outline_, v));
+    if (distance > bounds_.most_distance)
+        return invalid();
+    return criterion_ == Criterion::distance ? Value{distance, 0, 0} : identity();
+}
+
+Value Search::tilt_term(const SearchTurn& turn) const
+{
+    const float tilt = float(turn.shape->tilt);
+    if (tilt > bounds_.most_tilt)
+        return invalid();
+    return criterion_ == Criterion::tilt ? Value{tilt, 0, 0} : identity();
+}
+
+Value Search::cut_term(int i, int j) const
+{
+    if (criterion_ != Criterion::cuts || (i == 0 && j == n_ - 1))
+        return identity();  // the face's own side is no cut
+    return {float(outline_.length(i, j)), 0, 0};
+}
+
+Value Search::gap(int u, int x) const
+{
+    return x == u + 1 ? identity() : best_[at(u, x)];
+}
+
+// A piece read from a turn steps between corners of the turn's plane set:
+// along the face's side, or by a cut that leaves out corners of which one at
+// least is off the turn's plane, as a piece that leaves out only corners on
+// it has one that keeps them and is made of fewer pieces (the corners it
+// takes in pass with the same turn, and no angle gets smaller).
+
+// The first left position a cut from left position p may reach: past the
+// first corner after it that is off the turn's plane.
+int Search::first_cut_to(const SearchTurn& turn, int p) const
+{
+    const int x = left_node(turn, p);
+    int off = x + 1;
+    while (off < turn.a && (turn.plane & bit(off)) != 0)
+        ++off;
+    if (off >= turn.a)
+        return int(turn.left.size()) + 1;  // nothing off it before a: no cut
+    return int(std::upper_bound(turn.left.begin(), turn.left.end(), off) - turn.left.begin());
+}
+
+// From left position q, reached from corner u: the best way on to a (the
+// angle at q's corner included, its distance not).
+Value Search::best_onward(SearchTurn& turn, int q, int u, std::int8_t& choice)
+{
+    const int y = left_node(turn, q), last = int(turn.left.size());
+    choice = -3;
+    if (q == last)
+        return angle_term(u, turn.a, turn.b);
+    Value best = invalid();
+    if (left_node(turn, q + 1) == y + 1) {
+        const Value along = combine(combine(angle_term(u, y, y + 1), distance_term(turn, y + 1)), onward_by_side(turn, q + 1));
+        if (better(along, best)) {
+            best = along;
+            choice = -1;
+        }
+    }
+    for (int r = first_cut_to(turn, q); r <= last; ++r) {
+        const int z = left_node(turn, r);
+        if ((outline_.usable_from(y) & bit(z)) == 0)
+            continue;
+        const Value cut = combine(combine(angle_term(u, y, z), distance_term(turn, z)),
+                                  combine(gap(y, z), onward_by_cut(turn, q, r)));
+        if (better(cut, best)) {
+            best = cut;
+            choice = std::int8_t(r);
+        }
+    }
+    return best;
+}
+
+Value Search::onward_by_side(SearchTurn& turn, int q)
+{
+    if (turn.onward_by_side.empty())
+        turn.onward_by_side.resize(turn.left.size() + 1);
+    Step& memo = turn.onward_by_side[size_t(q)];
+    if (memo.choice == -2)
+        memo.value = best_onward(turn, q, left_node(turn, q) - 1, memo.choice);
+    return memo.value;
+}
+
+Value Search::onward_by_cut(SearchTurn& turn, int p, int q)
+{
+    if (turn.onward_by_cut.empty())
+        turn.onward_by_cut.resize(turn.left.size() + 1);
+    std::vector<Step>& row = turn.onward_by_cut[size_t(p)];
+    const int first = first_cut_to(turn, p);
+    if (row.empty())
+        row.resize(size_t(int(turn.left.size()) + 1 - first + 1));
+    Step& memo = row[size_t(q - first)];
+    if (memo.choice == -2)
+        memo.value = best_onward(turn, q, left_node(turn, p), memo.choice);
+    return memo.value;
+}
+
+// The last right position a cut into right position q may come from:
+// before the last corner ahead of it that is off the turn's plane; -1 when
+// none may.
+int Search::last_cut_from(const SearchTurn& turn, int q) const
+{
+    const int x = turn.right[size_t(q)];
+    int off = x - 1;
+    while (off > turn.c && (turn.plane & bit(off)) != 0)
+        --off;
+    if (off <= turn.c)
+        return -1;
+    return int(std::lower_bound(turn.right.begin(), turn.right.end(), off) - turn.right.begin()) - 1;
+}
+
+// Reaching right position q with the last step from corner w: the best way
+// there from c (the angle at w included; the angle at q's corner not, nor
+// the step's gap and q's distance).
+Value Search::best_back(SearchTurn& turn, int p, int x, std::int8_t& choice)
+{
+    const int w = turn.right[size_t(p)];
+    choice = -3;
+    if (p == 0)
+        return angle_term(turn.b, turn.c, x);
+    Value best = invalid();
+    if (turn.right[size_t(p - 1)] == w - 1) {
+        const Value along = combine(back_by_side(turn, p), angle_term(w - 1, w, x));
+        if (better(along, best)) {
+            best = along;
+            choice = -1;
+        }
+    }
+    for (int o = 0; o <= last_cut_from(turn, p); ++o) {
+        const int v = turn.right[size_t(o)];
+        if ((outline_.usable_from(v) & bit(w)) == 0)
+            continue;
+        const Value cut = combine(back_by_cut(turn, o, p), angle_term(v, w, x));
+        if (better(cut, best)) {
+            best = cut;
+            choice = std::int8_t(o);
+        }
+    }
+    return best;
+}
+
+// To right position q along the side from the corner before it: the walk
+// from c, its gap (none) and q's distance included.
+Value Search::back_by_side(SearchTurn& turn, int q)
+{
+    if (turn.back_by_side.empty())
+        turn.back_by_side.resize(turn.right.size());
+    Step& memo = turn.back_by_side[size_t(q)];
+    if (memo.choice == -2)
+        memo.value = combine(distance_term(turn, turn.right[size_t(q)]),
+                             best_back(turn, q - 1, turn.right[size_t(q)], memo.choice));
+    return memo.value;
+}
+
+// To right position q by a cut from right position p.
+Value Search::back_by_cut(SearchTurn& turn, int p, int q)
+{
+    if (turn.back_by_cut.empty())
+        turn.back_by_cut.resize(turn.right.size());
+    std::vector<Step>& column = turn.back_by_cut[size_t(q)];
+    if (column.empty())
+        column.resize(size_t(last_cut_from(turn, q) + 1));
+    Step& memo = column[size_t(p)];
+    if (memo.choice == -2) {
+        const int w = turn.right[size_t(p)], x = turn.right[size_t(q)];
+        memo.value = combine(combine(gap(w, x), distance_term(turn, x)), best_back(turn, p, x, memo.choice));
+    }
+    return memo.value;
+}
+
+// The piece's corners from i up to a, with the angle at i, whose side
+// before it is the closing j-i, and i's distance; choice: its first step.
+Value Search::left_part(SearchTurn& turn, int i, int j, std::int8_t& choice)
+{
+    choice = -3;
+    if (i == turn.a)
+        return combine(angle_term(j, turn.a, turn.b), distance_term(turn, turn.a));
+    const int p = int(std::lower_bound(turn.left.begin(), turn.left.end(), i) - turn.left.begin());
+    const int last = int(turn.left.size());
+    Value best = invalid();
+    if (left_node(turn, p + 1) == i + 1) {
+        const Value along =
+            combine(combine(angle_term(j, i, i + 1), distance_term(turn, i + 1)), onward_by_side(turn, p + 1));
+        if (better(along, best)) {
+            best = along;
+            choice = -1;
+        }
+    }
+    for (int r = first_cut_to(turn, p); r <= last; ++r) {
+        const int z = left_node(turn, r);
+        if ((outline_.usable_from(i) & bit(z)) == 0)
+            continue;
+        const Value cut =
+            combine(combine(angle_term(j, i, z), distance_term(turn, z)), combine(gap(i, z), onward_by_cut(turn, p, r)));
+        if (better(cut, best)) {
+            best = cut;
+            choice = std::int8_t(r);
+        }
+    }
+    return combine(best, distance_term(turn, i));
+}
+
+// The piece's corners from c up to j, with the angle at j, whose side after
+// it is the closing j-i; choice: where its last step comes from.
+Value Search::right_part(SearchTurn& turn, int i, int j, std::int8_t& choice)
+{
+    choice = -3;
+    if (j == turn.c)
+        return combine(angle_term(turn.b, turn.c, i), distance_term(turn, turn.c));
+    const int q = int(std::lower_bound(turn.right.begin(), turn.right.end(), j) - turn.right.begin());
+    Value best = invalid();
+    if (turn.right[size_t(q - 1)] == j - 1) {
+        const Value along = combine(back_by_side(turn, q), angle_term(j - 1, j, i));
+        if (better(along, best)) {
+            best = along;
+            choice = -1;
+        }
+    }
+    for (int o = 0; o <= last_cut_from(turn, q); ++o) {
+        const int w = turn.right[size_t(o)];
+        if ((outline_.usable_from(w) & bit(j)) == 0)
+            continue;
+        const Value cut = combine(back_by_cut(turn, o, q), angle_term(w, j, i));
+        if (better(cut, best)) {
+            best = cut;
+            choice = std::int8_t(o);
+        }
+    }
+    return best;
+}
+
+void Search::try_turn(int t, int i, int j)
+{
+    SearchTurn& turn = turns_[size_t(t)];
+    const int a = turn.a, b = turn.b, c = turn.c;
+    Value piece = identity();
+    piece.count = 1;
+    piece = combine(piece, combine(tilt_term(turn), cut_term(i, j)));
+    piece = combine(piece, angle_term(a, b, c));
+    for (const int corner : {a, b, c})
+        piece = combine(piece, distance_term(turn, corner));
+    if (criterion_ == Criterion::cuts && a != i)
+        piece.penalty = 1;
+    Chosen made{t, -3, -3};
+    if (a < b && b < c) {
+        piece = combine(piece, combine(gap(a, b), gap(b, c)));
+        if (valid(piece))
+            piece = combine(piece, left_part(turn, i, j, made.left));
+        if (valid(piece))
+            piece = combine(piece, right_part(turn, i, j, made.right));
+    } else if (a < b) {
+        piece = combine(piece, gap(a, b));
+        if (valid(piece))
+            piece = combine(piece, left_part(turn, i, j, made.left));
+    } else {
+        piece = combine(piece, gap(b, c));
+        if (valid(piece))
+            piece = combine(piece, right_part(turn, i, j, made.right));
+    }
+    if (better(piece, best_[at(i, j)])) {
+        best_[at(i, j)] = piece;
+        chosen_[at(i, j)] = made;
+    }
+}
+
+void Search::solve_sub_polygon(int i, int j)
+{
+    for (const int t : turns_from_[size_t(i)]) {
+        const SearchTurn& turn = turns_[size_t(t)];
+        if (turn.c <= j && (turn.plane & bit(j)) != 0)
+            try_turn(t, i, j);
+    }
+    for (const int t : turns_over_[at(i, j)])
+        try_turn(t, i, j);
+}
+
+Value Search::run(Criterion criterion, const Bounds& bounds)
+{
+    criterion_ = criterion;
+    bounds_ = bounds;
+    best_.assign(size_t(n_) * size_t(n_), invalid());
+    chosen_.assign(size_t(n_) * size_t(n_), Chosen{});
+    for (SearchTurn& turn : turns_) {
+        std::vector<Step>().swap(turn.onward_by_side);
+        std::vector<std::vector<Step>>().swap(turn.onward_by_cut);
+        std::vector<Step>().swap(turn.back_by_side);
+        std::vector<std::vector<Step>>().swap(turn.back_by_cut);
+    }
+    for (int length = 2; length < n_; ++length)
+        for (int i = 0; i + length < n_; ++i) {
+            const int j = i + length;
+            if (length == n_ - 1 || (outline_.usable_from(i) & bit(j)) != 0)
+                solve_sub_polygon(i, j);
+        }
+    return best_[at(0, n_ - 1)];
+}
+
+// The corners a walk to a takes after left position q, by the choices kept.
+void Search::walk_onward(const SearchTurn& turn, int q, std::int8_t choice, std::vector<int>& path) const
+{
+    const int last = int(turn.left.size());
+    while (choice != -3) {
+        const int next = choice == -1 ? q + 1 : choice;
+        path.push_back(left_node(turn, next));
+        const int first = first_cut_to(turn, q);
+        const Step& memo = choice == -1 ? turn.onward_by_side[size_t(next)]
+                                        : turn.onward_by_cut[size_t(q)][size_t(next - first)];
+        q = next;
+        choice = next == last ? std::int8_t(-3) : memo.choice;
+    }
+}
+
+// The corners a walk from c takes before right position q, by the choices kept, nearest first.
+void Search::walk_back(const SearchTurn& turn, int q, std::int8_t choice, std::vector<int>& path) const
+{
+    while (choice != -3) {
+        const int before = choice == -1 ? q - 1 : choice;
+        path.push_back(turn.right[size_t(before)]);
+        if (before == 0)
+            return;
+        // How `before` was reached is kept where the step into q was weighed.
+        const Step& memo = choice == -1 ? turn.back_by_side[size_t(q)] : turn.back_by_cut[size_t(q)][size_t(before)];
+        choice = memo.choice;
+        q = before;
+    }
+}
+
+void Search::add_pieces(int i, int j, Partition& partition) const
+{
+    const Chosen& chosen = chosen_[at(i, j)];
+    const SearchTurn& turn = turns_[size_t(chosen.turn)];
+    Piece path;
+    if (turn.a < turn.b && turn.b < turn.c) {
+        path.push_back(i);
+        if (i != turn.a) {
+            const int p = int(std::lower_bound(turn.left.begin(), turn.left.end(), i) - turn.left.begin());
+            walk_onward(turn, p, chosen.left, path);
+        }
+        path.push_back(turn.b);
+        std::vector<int> back;
+        if (j != turn.c) {
+            back.push_back(j);
+            const int q = int(std::lower_bound(turn.right.begin(), turn.right.end(), j) - turn.right.begin());
+            walk_back(turn, q, chosen.right, back);
+        } else {
+            back.push_back(turn.c);
+        }
+        path.insert(path.end(), back.rbegin(), back.rend());
+    } else if (turn.a < turn.b) {
+        path.push_back(turn.c);
+        walk_onward(turn, 0, chosen.left, path);
+        path.push_back(turn.b);
+    } else {
+        path.push_back(turn.b);
+        std::vector<int> back{turn.a};
+        walk_back(turn, int(turn.right.size()) - 1, chosen.right, back);
+        path.insert(path.end(), back.rbegin(), back.rend());
+    }
+    for (size_t k = 0; k + 1 < path.size(); ++k)
+        if (path[k + 1] != path[k] + 1)
+            add_pieces(path[k], path[k + 1], partition);
+    // Read from the turn: a, b, c first.
+    Piece piece(path);
+    std::rotate(piece.begin(), std::find(piece.begin(), piece.end(), turn.a), piece.end());
+    if (piece.size() == 3 && !turn.triangle_passes)
+        partition.unjudged_turns.push_back(turn.index);
+    partition.pieces.push_back(std::move(piece));
+}
+
+Partition Search::partition() const
+{
+    Partition partition;
+    if (valid(best_[at(0, n_ - 1)]))
+        add_pieces(0, n_ - 1, partition);
+    return partition;
+}
+
+}  // namespace
+
+PartitionSearch search_partitions(const FaceOutline& outline, const PlaneVerdicts& verdicts)
+{
+    PartitionSearch found;
+    Search search(outline, verdicts);
+    const Value by_angle = search.run(Criterion::angle, Bounds{});
+    if (by_angle.count == no_partition)
+        return found;
+    found.best_angle = search.partition();
+    Bounds bounds;
+    bounds.least_angle = least_angle_allowed(by_angle.figure);
+    bounds.most_distance = most_distance_allowed(search.run(Criterion::distance, bounds).figure);
+    bounds.most_tilt = most_tilt_allowed(search.run(Criterion::tilt, bounds).figure);
+    search.run(Criterion::cuts, bounds);
+    found.best = search.partition();
+    return found;
+}
+
+}  // namespace stand_in

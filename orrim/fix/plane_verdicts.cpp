@@ -1,0 +1,137 @@
+#include "plane_verdicts.h"
+
+#include <Eigen/Geometry>
+
+#include <cmath>
+
+namespace stand_in {
+
+namespace {
+
+// The plug-in's tolerance, for grouping questions only.
+constexpr double tolerance = 0.00001;
+
+int popcount(CornerBits bits)
+{
+    return __builtin_popcountll(bits);
+}
+
+// The corners strictly after c and before a, going round.
+CornerBits arc_of(int a, int c, int n)
+{
+    CornerBits arc = 0;
+    for (int v = (c + 1) % n; v != a; v = (v + 1) % n)
+        arc |= bit(v);
+    return arc;
+}
+
+// The lower half of a set's corners, by number.
+CornerBits lower_half(CornerBits bits)
+{
+    CornerBits half = 0;
+    for (int taken = 0, wanted = popcount(bits) / 2; taken < wanted; ++taken) {
+        const CornerBits lowest = bits & (~bits + 1);
+        half |= lowest;
+        bits ^= lowest;
+    }
+    return half;
+}
+
+}  // namespace
+
+PlaneVerdicts::PlaneVerdicts(const FaceOutline& outline) : outline_(outline)
+{
+    const int n = outline.size();
+    index_.assign(size_t(n) * size_t(n) * size_t(n), -1);
+    for (int a = 0; a < n; ++a)
+        for (int b_step = 1; b_step < n - 1; ++b_step) {
+            const int b = (a + b_step) % n;
+            if (!outline.usable(a, b))
+                continue;
+            for (int c_step = b_step + 1; c_step < n; ++c_step) {
+                const int c = (a + c_step) % n;
+                if (!outline.usable(b, c))
+                    continue;
+                index_[(size_t(a) * size_t(n) + size_t(b)) * size_t(n) + size_t(c)] = int(turns_.size());
+                Turn turn{std::uint8_t(a), std::uint8_t(b), std::uint8_t(c)};
+                turn.arc = arc_of(a, c, n);
+                turns_.push_back(turn);
+            }
+        }
+}
+
+int PlaneVerdicts::turn_index(int a, int b, int c) const
+{
+    const size_t n = size_t(outline_.size());
+    return index_[(size_t(a) * n + size_t(b)) * n + size_t(c)];
+}
+
+bool PlaneVerdicts::complete() const
+{
+    for (const Turn& turn : turns_)
+        if (turn.triangle != Turn::Triangle::fails && (turn.on | turn.off) != turn.arc)
+            return false;
+    return failed_groups_.empty();
+}
+
+std::vector<PlaneQuery> PlaneVerdicts::questions(size_t most) const
+{
+    std::vector<PlaneQuery> asked;
+    for (const PlaneQuery& group : failed_groups_) {
+        if (asked.size() + 2 > most)
+            return asked;
+        const CornerBits half = lower_half(group.corners);
+        asked.push_back({group.turn, half});
+        asked.push_back({group.turn, group.corners & ~half});
+    }
+    for (size_t t = 0; t < turns_.size() && asked.size() < most; ++t) {
+        const Turn& turn = turns_[t];
+        CornerBits open = turn.arc & ~(turn.on | turn.off);
+        for (const PlaneQuery& group : failed_groups_)
+            if (group.turn == int(t))
+                open &= ~group.corners;
+        if (turn.triangle == Turn::Triangle::fails || open == 0)
+            continue;
+        CornerBits near = 0;
+        const Eigen::Vector3d& origin = outline_.corner(turn.a);
+        const Eigen::Vector3d normal = (outline_.corner(turn.b) - origin).cross(outline_.corner(turn.c) - origin);
+        const double length = normal.norm();
+        for (CornerBits rest = open; rest != 0 && length > 0; rest &= rest - 1) {
+            const int v = __builtin_ctzll(rest);
+            if (std::fabs(normal.dot(outline_.corner(v) - origin)) <= tolerance / 2 * length)
+                near |= bit(v);
+        }
+        if (near != 0)
+            asked.push_back({int(t), near});
+        for (CornerBits rest = open & ~near; rest != 0; rest &= rest - 1)
+            asked.push_back({int(t), bit(__builtin_ctzll(rest))});
+    }
+    return asked;
+}
+
+void PlaneVerdicts::take(const PlaneQuery& query, bool passes)
+{
+    Turn& turn = turns_[size_t(query.turn)];
+    for (size_t g = 0; g < failed_groups_.size(); ++g)
+        if (failed_groups_[g].turn == query.turn && (failed_groups_[g].corners & query.corners) == query.corners &&
+            query.corners != 0) {
+            // One half of a group that failed: the group is settled by its halves.
+            failed_groups_.erase(failed_groups_.begin() + long(g));
+            break;
+        }
+    if (passes) {
+        turn.on |= query.corners;
+        turn.triangle = Turn::Triangle::passes;
+        return;
+    }
+    if (query.corners == 0) {
+        turn.triangle = Turn::Triangle::fails;
+        return;
+    }
+    if (popcount(query.corners) == 1)
+        turn.off |= query.corners;
+    else
+        failed_groups_.push_back(query);
+}
+
+}  // namespace stand_in
