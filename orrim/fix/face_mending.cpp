@@ -51,8 +51,9 @@ bool search_batch(PluginJudge& judge, std::vector<std::unique_ptr<PolygonSearch>
         for (size_t s = 0; s < searches.size(); ++s) {
             first[s] = candidates.size();
             if (!searches[s]->settled()) {
-                open = true;
                 searches[s]->ask(candidates);
+                // A search may settle on what it knows without asking.
+                open = open || !searches[s]->settled();
             }
         }
         if (!open)
