@@ -107,9 +107,9 @@ private:
     int n_;
     std::vector<SearchTurn> turns_;
     std::map<CornerBits, PlaneSetShape> shapes_;
-    // The turns that may read a sub-polygon's piece: by its first corner i,
-    // those of a < b < c with i in their plane set up to a; by (i, j), those
-    // that read over its closing side j-i.
+    // The turns that may read a sub-polygon's piece, by (i, j): those of
+    // a < b < c with i in their plane set up to a and j in it from c on, in
+    // the order of the turns; those that read over its closing side j-i.
     std::vector<std::vector<int>> turns_from_;
     std::vector<std::vector<int>> turns_over_;
     std::vector<float> angles_;  // by (u * n + v) * n + w; NaN until worked out
@@ -126,7 +126,7 @@ private:
 
 Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outline_(outline), n_(outline.size())
 {
-    turns_from_.resize(size_t(n_));
+    turns_from_.resize(size_t(n_) * size_t(n_));
     turns_over_.resize(size_t(n_) * size_t(n_));
     angles_.assign(size_t(n_) * size_t(n_) * size_t(n_), std::numeric_limits<float>::quiet_NaN());
     for (const Turn& turn : verdicts.turns()) {
@@ -158,9 +158,13 @@ Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outl
             for (int v = c + 1; v < n_; ++v)
                 if ((turn.on & bit(v)) != 0)
                     searched.right.push_back(v);
-            for (int i : searched.left)
-                turns_from_[size_t(i)].push_back(t);
-            turns_from_[size_t(a)].push_back(t);
+            // It reads every sub-polygon from a corner of its plane set up
+            // to a, to c or a corner of it after c.
+            for (int j : searched.right) {
+                for (int i : searched.left)
+                    turns_from_[at(i, j)].push_back(t);
+                turns_from_[at(a, j)].push_back(t);
+            }
         } else if (a < b) {
             // c < a < b: from c through the left to a, then b; it closes b-c.
             searched.left.push_back(c);
@@ -502,11 +506,8 @@ void Search::try_turn(int t, int i, int j)
 
 void Search::solve_sub_polygon(int i, int j)
 {
-    for (const int t : turns_from_[size_t(i)]) {
-        const SearchTurn& turn = turns_[size_t(t)];
-        if (turn.c <= j && (turn.plane & bit(j)) != 0)
-            try_turn(t, i, j);
-    }
+    for (const int t : turns_from_[at(i, j)])
+        try_turn(t, i, j);
     for (const int t : turns_over_[at(i, j)])
         try_turn(t, i, j);
 }
