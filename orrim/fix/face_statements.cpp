@@ -58,7 +58,7 @@ Line line_at(std::string_view text, size_t begin, size_t next)
     return {whole.substr(0, content), whole.substr(content)};
 }
 
-FaceStatement describe_statement(std::string_view text, size_t begin, size_t end)
+FaceStatement described(std::string_view text, size_t begin, size_t end)
 {
     FaceStatement statement;
     statement.end = end;
@@ -87,13 +87,18 @@ FaceStatement describe_statement(std::string_view text, size_t begin, size_t end
 
 }  // namespace
 
-std::unordered_map<int, FaceStatement> find_statements(std::string_view text, const std::vector<int>& lines)
+FaceStatement describe_statement(std::string_view text, const StatementPlace& place)
+{
+    return described(text, place.begin, place.end);
+}
+
+std::unordered_map<int, StatementPlace> find_statements(std::string_view text, const std::vector<int>& lines)
 {
     std::vector<int> wanted(lines);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     auto next_wanted = wanted.begin();
-    std::unordered_map<int, FaceStatement> found;
+    std::unordered_map<int, StatementPlace> found;
     size_t at = text.substr(0, 3) == "\xef\xbb\xbf" ? 3 : 0;
     int number = 0;
     size_t statement_begin = at;
@@ -114,8 +119,12 @@ std::unordered_map<int, FaceStatement> find_statements(std::string_view text, co
             continue;
         while (next_wanted != wanted.end() && *next_wanted < statement_line)
             ++next_wanted;
-        if (next_wanted != wanted.end() && *next_wanted == statement_line)
-            found.emplace(statement_line, describe_statement(text, statement_begin, next));
+        if (next_wanted != wanted.end() && *next_wanted == statement_line) {
+            const FaceStatement statement = described(text, statement_begin, next);
+            found.emplace(statement_line,
+                          StatementPlace{statement_begin, next, std::uint32_t(statement.corners.size()),
+                                         statement.keyword == "f" || statement.keyword == "fo"});
+        }
     }
     return found;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,7 +29,20 @@ struct FaceStatement {
     std::string between_pieces;
 };
 
+// Where a statement lies in the text, and what tells whether it still holds
+// the face found there: kept for every found face while the faces are
+// mended, so kept small; its words are read again when it is written.
+struct StatementPlace {
+    std::size_t begin = 0;  // its first line's first byte, before the indentation
+    std::size_t end = 0;    // past the line end of its last line
+    std::uint32_t corner_count = 0;
+    bool face_keyword = false;  // "f" or "fo"
+};
+
 // The statements that start on the given lines (numbered from 1), by line.
-std::unordered_map<int, FaceStatement> find_statements(std::string_view text, const std::vector<int>& lines);
+std::unordered_map<int, StatementPlace> find_statements(std::string_view text, const std::vector<int>& lines);
+
+// The statement at a place found in the same text.
+FaceStatement describe_statement(std::string_view text, const StatementPlace& place);
 
 }  // namespace stand_in

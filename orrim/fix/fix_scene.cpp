@@ -59,7 +59,7 @@ std::vector<Vertex> corners_of(const Surface* surface)
 // Each found face's statement; an error when a line no longer holds it (the
 // file changed since it was read).
 bool find_found_statements(const std::string& text, const SceneReport& report,
-                           std::unordered_map<int, FaceStatement>& statements, std::string& error)
+                           std::unordered_map<int, StatementPlace>& statements, std::string& error)
 {
     std::vector<int> lines;
     for (const FoundSurface& found : report.found)
@@ -68,8 +68,8 @@ bool find_found_statements(const std::string& text, const SceneReport& report,
     for (const FoundSurface& found : report.found) {
         const auto statement = statements.find(found.line);
         const bool holds_it = statement != statements.end() &&
-                              statement->second.corners.size() == found.surface->vertex_count &&
-                              (statement->second.keyword == "f" || statement->second.keyword == "fo");
+                              statement->second.corner_count == found.surface->vertex_count &&
+                              statement->second.face_keyword;
         if (!holds_it) {
             error = report.scene_file + ":" + std::to_string(found.line) +
                     ": no longer holds the face that was found there: the file changed while orrim read it";
@@ -169,11 +169,11 @@ public:
     void release()
     {
         std::string().swap(text);
-        std::unordered_map<int, FaceStatement>().swap(statements);
+        std::unordered_map<int, StatementPlace>().swap(statements);
     }
 
     std::string text;
-    std::unordered_map<int, FaceStatement> statements;
+    std::unordered_map<int, StatementPlace> statements;
 
 private:
     bool scanned_ = false;

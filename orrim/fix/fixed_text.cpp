@@ -43,7 +43,7 @@ std::string fixed_text(std::string_view original, std::vector<FaceToWrite> faces
             unfixed_lines.push_back(face.line + added_lines);
             continue;
         }
-        const FaceStatement& statement = *face.statement;
+        const FaceStatement statement = describe_statement(original, *face.statement);
         text.append(original.substr(copied, statement.begin - copied));
         append_pieces(text, statement, face.mended->pieces);
         copied = statement.end;
