@@ -85,6 +85,38 @@ FaceStatement described(std::string_view text, size_t begin, size_t end)
     return statement;
 }
 
+// The place of a statement of one line, its words counted where they lie;
+// a statement carried on over lines is joined first, as it is written.
+StatementPlace place_of(std::string_view text, size_t begin, size_t end)
+{
+    const size_t newline = text.substr(begin, end - begin).find('\n');
+    const std::string_view content = line_at(text, begin, end).content;
+    if ((newline != std::string_view::npos && begin + newline + 1 < end) ||
+        (!content.empty() && content.back() == '\\')) {
+        const FaceStatement statement = described(text, begin, end);
+        return {begin, end, std::uint32_t(statement.corners.size()), statement.keyword == "f" || statement.keyword == "fo"};
+    }
+    const std::string_view words = content.substr(0, content.find('#'));
+    StatementPlace place{begin, end, 0, false};
+    bool first = true;
+    for (size_t at = 0; at < words.size();) {
+        while (at < words.size() && is_blank(words[at]))
+            ++at;
+        size_t word_end = at;
+        while (word_end < words.size() && !is_blank(words[word_end]))
+            ++word_end;
+        if (word_end == at)
+            break;
+        if (first)
+            place.face_keyword = words.substr(at, word_end - at) == "f" || words.substr(at, word_end - at) == "fo";
+        else
+            ++place.corner_count;
+        first = false;
+        at = word_end;
+    }
+    return place;
+}
+
 }  // namespace
 
 FaceStatement describe_statement(std::string_view text, const StatementPlace& place)
@@ -119,12 +151,8 @@ std::unordered_map<int, StatementPlace> find_statements(std::string_view text, c
             continue;
         while (next_wanted != wanted.end() && *next_wanted < statement_line)
             ++next_wanted;
-        if (next_wanted != wanted.end() && *next_wanted == statement_line) {
-            const FaceStatement statement = described(text, statement_begin, next);
-            found.emplace(statement_line,
-                          StatementPlace{statement_begin, next, std::uint32_t(statement.corners.size()),
-                                         statement.keyword == "f" || statement.keyword == "fo"});
-        }
+        if (next_wanted != wanted.end() && *next_wanted == statement_line)
+            found.emplace(statement_line, place_of(text, statement_begin, next));
     }
     return found;
 }
