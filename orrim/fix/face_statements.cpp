@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace stand_in {
 
@@ -14,11 +15,11 @@ bool is_blank(char c)
 
 // The statement's words up to its first '#', which starts a comment even
 // glued to a word, as the reader takes them.
-void split_words(const std::string& joined, FaceStatement& statement)
+void split_words(std::string_view joined, FaceStatement& statement)
 {
     const size_t comment = joined.find('#');
-    const std::string_view words = std::string_view(joined).substr(0, comment);
-    if (comment != std::string::npos) {
+    const std::string_view words = joined.substr(0, comment);
+    if (comment != std::string_view::npos) {
         size_t last = joined.size();
         while (last > comment && is_blank(joined[last - 1]))
             --last;
@@ -34,9 +35,9 @@ void split_words(const std::string& joined, FaceStatement& statement)
         if (end == at)
             break;
         if (statement.keyword.empty())
-            statement.keyword = std::string(words.substr(at, end - at));
+            statement.keyword = words.substr(at, end - at);
         else
-            statement.corners.emplace_back(words.substr(at, end - at));
+            statement.corners.push_back(words.substr(at, end - at));
         at = end;
     }
 }
@@ -62,26 +63,35 @@ FaceStatement described(std::string_view text, size_t begin, size_t end)
 {
     FaceStatement statement;
     statement.end = end;
+    // A statement of one line is read where it lies; one carried on over
+    // lines (or ending in a backslash) from its lines joined.
+    std::string_view words;
     std::string joined;
     for (size_t at = begin; at < end;) {
         const char* newline = static_cast<const char*>(std::memchr(text.data() + at, '\n', end - at));
         const size_t next = newline != nullptr ? size_t(newline - text.data()) + 1 : end;
         const Line line = line_at(text, at, next);
         const bool carries_on = !line.content.empty() && line.content.back() == '\\';
+        if (at == begin && next == end && !carries_on)
+            words = line.content;
         joined.append(line.content.substr(0, line.content.size() - (carries_on ? 1 : 0)));
         joined.push_back(' ');
         ++statement.line_count;
-        statement.line_end = std::string(line.end);
+        statement.line_end = line.end;
         at = next;
+    }
+    if (words.data() == nullptr) {
+        statement.joined = std::make_unique<std::string>(std::move(joined));
+        words = *statement.joined;
     }
     size_t indent = 0;
     while (begin + indent < end && is_blank(text[begin + indent]) && text[begin + indent] != '\r')
         ++indent;
     const bool crlf_before = begin >= 2 && text.substr(begin - 2, 2) == "\r\n";
     statement.between_pieces = !statement.line_end.empty() ? statement.line_end : crlf_before ? "\r\n" : "\n";
-    statement.indent = std::string(text.substr(begin, indent));
+    statement.indent = text.substr(begin, indent);
     statement.begin = begin + indent;
-    split_words(joined, statement);
+    split_words(words, statement);
     return statement;
 }
 

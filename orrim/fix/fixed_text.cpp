@@ -13,8 +13,10 @@ void append_face(std::string& text, const FaceStatement& statement, const Piece&
         text += ' ';
         text += statement.corners[size_t(corner)];
     }
-    if (with_comment && !statement.comment.empty())
-        text += ' ' + statement.comment;
+    if (with_comment && !statement.comment.empty()) {
+        text += ' ';
+        text += statement.comment;
+    }
 }
 
 // The pieces in place of the statement's bytes, after its indentation.
