@@ -124,13 +124,32 @@ private:
     std::vector<Chosen> chosen_;
 };
 
+// A turn whose plane set is its three corners reads nothing but their
+// triangle, in the sub-polygon from the least of them to the greatest. Read
+// from its least corner, the same triangle is weighed there first, with the
+// same figures (the same plane set, the same angles) and no penalty for its
+// first corner: when that turn takes part and reads nothing more either,
+// this one can never be chosen over it, and is left out.
+bool reads_a_triangle_weighed_before(const PlaneVerdicts& verdicts, const Turn& turn)
+{
+    if (turn.on != 0 || (turn.a < turn.b && turn.b < turn.c))
+        return false;
+    const int least = std::min({turn.a, turn.b, turn.c}), greatest = std::max({turn.a, turn.b, turn.c});
+    const int middle = turn.a + turn.b + turn.c - least - greatest;
+    const int first = verdicts.turn_index(least, middle, greatest);
+    if (first < 0)
+        return false;
+    const Turn& weighed = verdicts.turns()[size_t(first)];
+    return weighed.triangle != Turn::Triangle::fails && weighed.on == 0;
+}
+
 Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outline_(outline), n_(outline.size())
 {
     turns_from_.resize(size_t(n_) * size_t(n_));
     turns_over_.resize(size_t(n_) * size_t(n_));
     angles_.assign(size_t(n_) * size_t(n_) * size_t(n_), std::numeric_limits<float>::quiet_NaN());
     for (const Turn& turn : verdicts.turns()) {
-        if (turn.triangle == Turn::Triangle::fails)
+        if (turn.triangle == Turn::Triangle::fails || reads_a_triangle_weighed_before(verdicts, turn))
             continue;
         const int a = turn.a, b = turn.b, c = turn.c, t = int(turns_.size());
         SearchTurn searched{int(&turn - verdicts.turns().data()),
