@@ -33,7 +33,7 @@ inline void phase(const char* what)
     resident_mb = double(resident) * 4096 / 1e6;
     peak_mb = double(usage.ru_maxrss) / 1e3;
 #endif
-    std::fprintf(stderr, "phase %-20s +%8.1f ms  at %8.1f ms  resident %7.1f MB  peak %7.1f MB\n", what,
+    std::fprintf(stderr, "phase %-44s +%8.1f ms  at %8.1f ms  resident %7.1f MB  peak %7.1f MB\n", what,
                  std::chrono::duration<double, std::milli>(now - last).count(),
                  std::chrono::duration<double, std::milli>(now - start).count(), resident_mb, peak_mb);
     last = now;
