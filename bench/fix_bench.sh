@@ -6,12 +6,17 @@
 # named. The models: a million-quad OBJ file of which one face in ten is
 # bent, and, given the corpus folder (../shared/corpus/fetch.sh fetches it),
 # the largest real models the issue names: sweethome3d-furniture's white
-# lily, corner bathtub and antique chair.
-#   bench/fix_bench.sh [ORRIM] [RUNS] [CORPUS]
+# lily, corner bathtub and antique chair. Given another build of orrim (an
+# earlier one, say), its fix is timed as well, just after this one's, and
+# set against the same check.
+#   bench/fix_bench.sh [ORRIM] [RUNS] [CORPUS] [OTHER_ORRIM]
+# With ORRIM_PHASES=1 in the environment, orrim writes where one run's time
+# and memory go (bench/README.md); this script drops what it writes.
 set -eu
 orrim=${1:-build/native/bin/orrim}
 runs=${2:-5}
 corpus=${3:-}
+other=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -47,9 +52,10 @@ median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 # gives the processor's time in hundredths, and the peak memory.
 timed() {
     into=$1
-    shift
+    program=$2
+    shift 2
     start=$(date +%s.%N)
-    /usr/bin/time -f '%U %S %M' -o "$work/time" "$orrim" "$@" >/dev/null 2>&1 || [ $? = 1 ]
+    /usr/bin/time -f '%U %S %M' -o "$work/time" "$program" "$@" >/dev/null 2>&1 || [ $? = 1 ]
     end=$(date +%s.%N)
     echo "$end - $start" | bc -l >>"$into.wall"
     tail -n 1 "$work/time" | awk '{ print $1 + $2 }' >>"$into.cpu"
@@ -61,10 +67,14 @@ for run in $(seq "$runs"); do
     k=0
     for model in $models; do
         k=$((k + 1))
-        timed "$work/check$k" --check "$model"
+        timed "$work/check$k" "$orrim" --check "$model"
         rm -f "$work/fixed.obj"
-        timed "$work/fix$k" --check "$model" --fix "$work/fixed.obj"
+        timed "$work/fix$k" "$orrim" --check "$model" --fix "$work/fixed.obj"
         [ -s "$work/fixed.obj" ] || { echo "orrim wrote no fixed copy of $model" >&2; exit 1; }
+        if [ -n "$other" ]; then
+            rm -f "$work/fixed.obj"
+            timed "$work/other$k" "$other" --check "$model" --fix "$work/fixed.obj"
+        fi
     done
 done
 
@@ -79,3 +89,15 @@ for model in $models; do
     printf '%-16s %9.3f %9.3f %9.2f %9.2f %9.0f %9.0f %7s %7s %7s\n' "$(basename "$model" .obj)" \
         "$cw" "$fw" "$cc" "$fc" "$cm" "$fm" "$(ratio "$cw" "$fw")" "$(ratio "$cc" "$fc")" "$(ratio "$cm" "$fm")"
 done
+if [ -n "$other" ]; then
+    echo "the other build's fix ($other), against the same checks:"
+    k=0
+    for model in $models; do
+        k=$((k + 1))
+        cw=$(median <"$work/check$k.wall") ow=$(median <"$work/other$k.wall")
+        cc=$(median <"$work/check$k.cpu") oc=$(median <"$work/other$k.cpu")
+        cm=$(median <"$work/check$k.mb") om=$(median <"$work/other$k.mb")
+        printf '%-16s %9s %9.3f %9s %9.2f %9s %9.0f %7s %7s %7s\n' "$(basename "$model" .obj)" \
+            "" "$ow" "" "$oc" "" "$om" "$(ratio "$cw" "$ow")" "$(ratio "$cc" "$oc")" "$(ratio "$cm" "$om")"
+    done
+fi

@@ -10,6 +10,7 @@
 #include "check_policy.h"
 #include "exclude_patterns.h"
 #include "fix_scene.h"
+#include "phase_clock.h"
 #include "host.h"
 #include "html_view.h"
 #include "module_loader.h"
@@ -255,7 +256,9 @@ struct Run {
 SceneReport check_scene(Host& host, const Options& options, const CheckPolicy& policy, const std::string& scene_file,
                         int& status)
 {
+    stand_in::phase("start");
     SceneReport report = run_on_scene(host, options, scene_file);
+    stand_in::phase("checked");
     // Before the fix, which mends only what the policy counts.
     mark_new(policy, report);
     // The views show what the command selected, before any undo; the fix
@@ -300,6 +303,7 @@ int run_scenes(Host& host, Run& run, const SceneFiles& scenes)
     for (const std::string& scene_file : scenes.files) {
         SceneReport report = check_scene(host, options, run.policy, scene_file, run.status);
         emit_scene(run, host, report, several);
+        stand_in::phase("emitted");
         open_new_scene(host);
         give_back_free_memory();
     }

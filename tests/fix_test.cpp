@@ -5,6 +5,7 @@
 // opposite directions, and the fixed file, read back, found clean but for
 // what was left alone. The search itself is held to a reference that lists
 // every partition of a small face and asks the plug-in about each piece whole.
+#include "certain_failures.h"
 #include "check_policy.h"
 #include "face_mending.h"
 #include "face_outline.h"
@@ -783,4 +784,136 @@ TEST_F(SearchReference, QuadsAreWeighedAsTheDynamicProgrammeWeighsThem)
         EXPECT_EQ(results[0], results[1]) << "trial " << trial;
     }
     EXPECT_EQ(differing, 0);
+}
+
+// The search does not ask the plug-in about a corner its own figures put
+// beyond the tolerance and a rounding margin from a turn's plane
+// (certain_failures.h). That must change no verdict: with and without the
+// skipping, the same faces are mended in the same pieces, read from the same
+// corners, and left alone for the same reasons. On the fixtures, on drawn
+// faces (bent, folded, curved all round, far out), and, when ORRIM_CORPUS
+// names the corpus folder, on the found faces of a sample of its files.
+class SkippedQuestions : public SearchReference {
+protected:
+    void TearDown() override
+    {
+        skip_certain_failures(true);
+        SearchReference::TearDown();
+    }
+
+    // The corners of the faces the command finds in a scene file.
+    std::vector<std::vector<Vertex>> found_faces(const std::string& scene_file, size_t most_corners)
+    {
+        host_.scene.clear();
+        host_.selection = Selection{};
+        host_.found.clear();
+        std::string error, warning;
+        if (!read_obj_file(scene_file, host_.scene, error, warning))
+            return {};
+        EXPECT_TRUE(choose_menu_item(host_, "Select non-planar surfaces").ok);
+        std::vector<std::vector<Vertex>> faces;
+        for (const FoundSurface& found : found_surfaces(host_)) {
+            if (found.surface->vertex_count > most_corners)
+                continue;
+            std::vector<Vertex> corners;
+            for (const List* node = found.surface->vertices; node != nullptr; node = node->next)
+                corners.push_back(*static_cast<const SurfaceVertex*>(node->data)->vertex);
+            faces.push_back(std::move(corners));
+        }
+        return faces;
+    }
+
+    std::vector<MendedFace> mended(const std::vector<std::vector<Vertex>>& faces, bool skip)
+    {
+        skip_certain_failures(skip);
+        PluginJudge judge(host_);
+        std::vector<MendedFace> result;
+        std::string error;
+        EXPECT_TRUE(mend_faces(judge, faces, result, error)) << error;
+        skip_certain_failures(true);
+        return result;
+    }
+
+    // Both ways alike; returns how many of the faces' turns are skipped as
+    // certain to fail, so that a comparison shows it has something to compare.
+    size_t expect_alike(const std::string& what, const std::vector<std::vector<Vertex>>& faces)
+    {
+        const std::vector<MendedFace> all = mended(faces, false);
+        const std::vector<MendedFace> skipping = mended(faces, true);
+        EXPECT_EQ(all.size(), skipping.size()) << what;
+        for (size_t f = 0; f < std::min(all.size(), skipping.size()); ++f) {
+            EXPECT_EQ(all[f].done, skipping[f].done) << what << ", face " << f;
+            EXPECT_EQ(all[f].pieces, skipping[f].pieces) << what << ", face " << f;
+            EXPECT_EQ(all[f].reason, skipping[f].reason) << what << ", face " << f;
+        }
+        size_t skipped = 0;
+        for (const std::vector<Vertex>& face : faces)
+            for (size_t first = 0; first < face.size(); ++first)
+                skipped += turn_certainly_fails(face, first);
+        return skipped;
+    }
+};
+
+TEST_F(SkippedQuestions, TheFixturesAreMendedAlike)
+{
+    size_t saved = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TEST_DATA_DIR))
+        if (entry.path().extension() == ".obj")
+            saved += expect_alike(entry.path().filename().string(), found_faces(entry.path().string(), SIZE_MAX));
+    EXPECT_GT(saved, 0u);
+}
+
+TEST_F(SkippedQuestions, DrawnFacesAreMendedAlike)
+{
+    std::mt19937 random(27);
+    std::vector<std::vector<Vertex>> faces;
+    for (int trial = 0; trial < 600; ++trial)
+        faces.push_back(random_face(random, 4 + trial % 9));
+    // Far out, on a slanted plane, a corner or two lifted off it by about the
+    // tolerance: where the plug-in's rounding decides, and the margin matters.
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = 4 + trial % 3;
+        const double out = 300 + 300 * unit(random);
+        std::vector<Vertex> face;
+        for (int i = 0; i < n; ++i) {
+            const double angle = 2 * M_PI * i / n, x = 3 * std::cos(angle), y = 2 * std::sin(angle);
+            const double lift = i >= 2 && unit(random) < 0.6 ? 0.00001 * (0.5 + 9 * unit(random)) : 0;
+            face.push_back({float(out + x), float(out + y), float(out + 0.3 * x + 0.1 * y + lift)});
+        }
+        faces.push_back(face);
+    }
+    // Curved all round, as a chair's rim: a ring on a tilted ellipse, bent
+    // along it; of 80 corners, cut in parts before they are searched.
+    for (const auto& [out, n] : {std::pair{0.0, 48}, {150.0, 48}, {0.0, 80}}) {
+        std::vector<Vertex> rim;
+        for (int i = 0; i < n; ++i) {
+            const double angle = 2 * M_PI * i / n, x = 17 * std::cos(angle), y = 25 * std::sin(angle);
+            rim.push_back({float(out + x), float(out + 67 + y), float(-67 + 0.2 * y + 0.004 * x * x)});
+        }
+        faces.push_back(rim);
+    }
+    EXPECT_GT(expect_alike("drawn faces", faces), 0u);
+}
+
+TEST_F(SkippedQuestions, CorpusFacesAreMendedAlike)
+{
+    const char* corpus = std::getenv("ORRIM_CORPUS");
+    if (corpus == nullptr)
+        GTEST_SKIP() << "ORRIM_CORPUS names no corpus folder";
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
+        if (entry.is_regular_file() && entry.path().extension() == ".obj")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    size_t saved = 0;
+    // Every 10th file, its found faces of up to 64 corners, at most 3000 of them.
+    for (size_t k = 0; k < files.size(); k += 10) {
+        std::vector<std::vector<Vertex>> faces = found_faces(files[k], 64);
+        if (faces.size() > 3000)
+            faces.resize(3000);
+        if (!faces.empty())
+            saved += expect_alike(files[k], faces);
+    }
+    EXPECT_GT(saved, 0u);
 }

@@ -1,5 +1,6 @@
 #include "face_mending.h"
 
+#include "phase_clock.h"
 #include "unmended_reasons.h"
 
 #include <algorithm>
@@ -51,8 +52,9 @@ bool search_batch(PluginJudge& judge, std::vector<std::unique_ptr<PolygonSearch>
         for (size_t s = 0; s < searches.size(); ++s) {
             first[s] = candidates.size();
             if (!searches[s]->settled()) {
-                open = true;
                 searches[s]->ask(candidates);
+                // A search may settle on what it knows without asking.
+                open = open || !searches[s]->settled();
             }
         }
         if (!open)
@@ -106,6 +108,7 @@ public:
     }
 
     std::string error;
+    const PluginJudge& judge() const { return judge_; }
 
 private:
     bool search(size_t begin, size_t end)
@@ -145,6 +148,9 @@ bool mend_faces(PluginJudge& judge, std::vector<std::vector<Vertex>> faces, std:
     std::thread other([&beside, &beside_done] { beside_done = beside.run(); });
     const bool here_done = here.run();
     other.join();
+    const std::string asked = "mending: " + std::to_string(here.judge().judged() + beside.judge().judged()) +
+                              " candidates in " + std::to_string(here.judge().runs() + beside.judge().runs()) + " scenes";
+    phase(asked.c_str());
     if (!here_done || !beside_done) {
         error = !here_done ? here.error : beside.error;
         return false;

@@ -67,8 +67,10 @@ FaceOutline::FaceOutline(const std::vector<Vertex>& corners)
         extent = std::max(extent, (corner - corners_.front()).norm());
     // No area against the face's size squared, beyond rounding: its corners are on one line.
     on_one_line_ = !(normal.norm() > 1e-12 * extent * extent);
-    if (on_one_line_)
+    if (on_one_line_) {
+        note_usable_segments();  // its sides only
         return;
+    }
     normal_ = normal.normalized();
     // u and v across the normal, so that u x v runs along it.
     const Eigen::Vector3d axis = std::fabs(normal_.x()) < 0.5 ? Eigen::Vector3d::UnitX() : Eigen::Vector3d::UnitY();
@@ -80,6 +82,13 @@ FaceOutline::FaceOutline(const std::vector<Vertex>& corners)
     if (size() > most_corners_as_bits)
         return;
     crosses_itself_ = outline_crosses_itself();
+    note_usable_segments();
+}
+
+void FaceOutline::note_usable_segments()
+{
+    if (size() > most_corners_as_bits)
+        return;
     usable_bits_.assign(corners_.size(), 0);
     for (int i = 0; i < size(); ++i)
         for (int j = i + 1; j < size(); ++j)

@@ -64,6 +64,7 @@ private:
     bool runs_inside(int i, int j) const;
     bool starts_inside(int i, int j) const;
     bool outline_crosses_itself() const;
+    void note_usable_segments();
 
     std::vector<Eigen::Vector3d> corners_;
     std::vector<Eigen::Vector2d> seen_;

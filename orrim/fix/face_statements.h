@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,17 +20,33 @@ struct FaceStatement {
     std::size_t begin = 0;  // the statement's first byte, after its line's indentation
     std::size_t end = 0;    // past the line end of its last line
     int line_count = 0;     // the lines it spans
-    std::string indent;     // the blanks before it on its first line
-    std::string keyword;    // "f" or "fo", say
-    std::vector<std::string> corners;
-    std::string comment;    // from its '#' on, or empty
-    std::string line_end;   // its last line's: "\r\n", "\n", or empty at the end of the file
+    // Its parts, in the text or, for a statement carried on over lines, in
+    // its lines joined (held by joined).
+    std::string_view indent;   // the blanks before it on its first line
+    std::string_view keyword;  // "f" or "fo", say
+    std::vector<std::string_view> corners;
+    std::string_view comment;    // from its '#' on, or empty
+    std::string_view line_end;   // its last line's: "\r\n", "\n", or empty at the end of the file
     // What ends each piece written in its place but the last: its line end,
     // or at the end of the file the line end of the line before it.
-    std::string between_pieces;
+    std::string_view between_pieces;
+    std::unique_ptr<std::string> joined;
+};
+
+// Where a statement lies in the text, and what tells whether it still holds
+// the face found there: kept for every found face while the faces are
+// mended, so kept small; its words are read again when it is written.
+struct StatementPlace {
+    std::size_t begin = 0;  // its first line's first byte, before the indentation
+    std::size_t end = 0;    // past the line end of its last line
+    std::uint32_t corner_count = 0;
+    bool face_keyword = false;  // "f" or "fo"
 };
 
 // The statements that start on the given lines (numbered from 1), by line.
-std::unordered_map<int, FaceStatement> find_statements(std::string_view text, const std::vector<int>& lines);
+std::unordered_map<int, StatementPlace> find_statements(std::string_view text, const std::vector<int>& lines);
+
+// The statement at a place found in the same text.
+FaceStatement describe_statement(std::string_view text, const StatementPlace& place);
 
 }  // namespace stand_in

@@ -6,6 +6,7 @@
 #include "obj_reader.h"
 #include "output_file.h"
 #include "plugin_judge.h"
+#include "phase_clock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,7 +59,7 @@ std::vector<Vertex> corners_of(const Surface* surface)
 // Each found face's statement; an error when a line no longer holds it (the
 // file changed since it was read).
 bool find_found_statements(const std::string& text, const SceneReport& report,
-                           std::unordered_map<int, FaceStatement>& statements, std::string& error)
+                           std::unordered_map<int, StatementPlace>& statements, std::string& error)
 {
     std::vector<int> lines;
     for (const FoundSurface& found : report.found)
@@ -67,8 +68,8 @@ bool find_found_statements(const std::string& text, const SceneReport& report,
     for (const FoundSurface& found : report.found) {
         const auto statement = statements.find(found.line);
         const bool holds_it = statement != statements.end() &&
-                              statement->second.corners.size() == found.surface->vertex_count &&
-                              (statement->second.keyword == "f" || statement->second.keyword == "fo");
+                              statement->second.corner_count == found.surface->vertex_count &&
+                              statement->second.face_keyword;
         if (!holds_it) {
             error = report.scene_file + ":" + std::to_string(found.line) +
                     ": no longer holds the face that was found there: the file changed while orrim read it";
@@ -168,11 +169,11 @@ public:
     void release()
     {
         std::string().swap(text);
-        std::unordered_map<int, FaceStatement>().swap(statements);
+        std::unordered_map<int, StatementPlace>().swap(statements);
     }
 
     std::string text;
-    std::unordered_map<int, FaceStatement> statements;
+    std::unordered_map<int, StatementPlace> statements;
 
 private:
     bool scanned_ = false;
@@ -205,12 +206,15 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::vecto
 {
     if (!can_fix(report.scene_file, fixed_file, error))
         return false;
+    phase("fix start");
     SceneScan scan(report);
     PluginJudge judge(host);
     std::vector<MendedFace> mended;
     const bool judged = mend_found_faces(judge, report, to_mend, mended, error);
     std::string scan_error;
+    phase("mended");
     const bool scanned = scan.finish(scan_error);
+    phase("scan joined");
     if (!judged)
         return false;
     if (!scanned) {
@@ -224,15 +228,18 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::vecto
         to_write.push_back({report.found[i].line, &scan.statements.at(report.found[i].line), &mended[i]});
     std::vector<int> unfixed_lines;
     const std::string fixed = fixed_text(scan.text, std::move(to_write), unfixed_lines);
+    phase("fixed text");
     // The read-back holds a second scene while the first is alive: what is no
     // longer needed goes first, so that the fix needs little more than twice
     // what the check does.
     scan.release();
     std::vector<MendedFace>().swap(mended);
     give_back_free_memory();
+    phase("released");
     if (!check_and_write(judge, host, fixed, unfixed_lines, fixed_file, error))
         return false;
     summary.written = true;
+    phase("read back, written");
     return true;
 }
 

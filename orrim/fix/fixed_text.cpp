@@ -13,8 +13,10 @@ void append_face(std::string& text, const FaceStatement& statement, const Piece&
         text += ' ';
         text += statement.corners[size_t(corner)];
     }
-    if (with_comment && !statement.comment.empty())
-        text += ' ' + statement.comment;
+    if (with_comment && !statement.comment.empty()) {
+        text += ' ';
+        text += statement.comment;
+    }
 }
 
 // The pieces in place of the statement's bytes, after its indentation.
@@ -43,7 +45,7 @@ std::string fixed_text(std::string_view original, std::vector<FaceToWrite> faces
             unfixed_lines.push_back(face.line + added_lines);
             continue;
         }
-        const FaceStatement& statement = *face.statement;
+        const FaceStatement statement = describe_statement(original, *face.statement);
         text.append(original.substr(copied, statement.begin - copied));
         append_pieces(text, statement, face.mended->pieces);
         copied = statement.end;

@@ -15,7 +15,7 @@ namespace stand_in {
 
 struct FaceToWrite {
     int line;  // of its statement in the scene file
-    const FaceStatement* statement;
+    const StatementPlace* statement;
     const MendedFace* mended;
 };
 

@@ -3,6 +3,7 @@
 // (plane_verdicts.h), then the dynamic programme over every partition
 // (partition_search.h), whose triangles without a verdict are asked until
 // the best partition and the one that sets its bounds have every piece passed.
+#include "certain_failures.h"
 #include "face_outline.h"
 #include "partition_search.h"
 #include "plane_verdicts.h"
@@ -25,6 +26,8 @@ public:
         : PolygonSearch(std::move(corners)), outline_(corners_), verdicts_(outline_), turn_failed_(corners_.size(), false)
     {
         turn_failed_[0] = failed_as_is;
+        for (size_t k = 0; k < corners_.size(); ++k)
+            turn_failed_[k] = turn_failed_[k] || turn_certainly_fails(corners_, k);
     }
 
     void ask(Candidates& candidates) override;
@@ -57,7 +60,12 @@ void GeneralSearch::ask(Candidates& candidates)
                 candidates.add_turn(corners_, size_t(k));
                 asked_turns_.push_back(k);
             }
-        return;
+        if (!asked_turns_.empty())
+            return;
+        // Every turn certainly fails: on to the planes at once.
+        decide_turns({}, 0);
+        if (settled())
+            return;
     }
     std::vector<PlaneQuery> questions = phase_ == Phase::planes ? verdicts_.questions(most_questions) : triangles_to_ask_;
     std::vector<int> order;

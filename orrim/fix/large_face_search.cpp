@@ -8,6 +8,7 @@
 // through its corners' mean across its average normal), between equals the
 // one whose sides fold least, then the shorter; with no diagonal among those
 // inside it, it is left as it was. It is mended when both sides are.
+#include "certain_failures.h"
 #include "face_outline.h"
 #include "polygon_search.h"
 
@@ -45,6 +46,8 @@ public:
         : PolygonSearch(std::move(corners)), turn_failed_(size_t(turns_tried), false)
     {
         turn_failed_[0] = failed_as_is;
+        for (int k = 0; k < turns_tried; ++k)
+            turn_failed_[size_t(k)] = turn_failed_[size_t(k)] || turn_certainly_fails(corners_, size_t(k));
     }
 
     void ask(Candidates& candidates) override;
@@ -61,6 +64,7 @@ private:
     // Cuts the part in two, or says there is no diagonal to cut it along.
     bool halve(const std::vector<int>& part, std::vector<int>& first, std::vector<int>& second) const;
     bool cut_in_two();
+    void decide_turns(const std::vector<bool>& passes, size_t first);
     void gather();
 
     std::vector<bool> turn_failed_;
@@ -154,39 +158,52 @@ void LargeFaceSearch::ask(Candidates& candidates)
                 candidates.add_turn(corners_, size_t(k));
                 asked_turns_.push_back(k);
             }
-        return;
+        if (!asked_turns_.empty())
+            return;
+        // Every turn tried certainly fails: on to the parts at once.
+        decide_turns({}, 0);
+        if (settled())
+            return;
     }
     for (const std::unique_ptr<PolygonSearch>& search : searches_) {
         asked_from_.push_back(candidates.size());
         if (!search->settled())
             search->ask(candidates);
     }
+    // The parts may have settled without a question.
+    gather();
 }
 
 void LargeFaceSearch::take(const std::vector<bool>& passes, size_t first)
 {
     if (searches_.empty()) {
-        const int n = int(corners_.size());
-        for (size_t q = 0; q < asked_turns_.size(); ++q) {
-            if (passes[first + q]) {
-                Piece whole;
-                for (int i = 0; i < n; ++i)
-                    whole.push_back((asked_turns_[q] + i) % n);
-                settle({whole});
-                return;
-            }
-        }
-        if (!cut_in_two()) {
-            Unmended why;
-            why.cause = Unmended::Cause::no_cut_inside;
-            leave(why);
-        }
+        decide_turns(passes, first);
         return;
     }
     for (size_t s = 0; s < searches_.size(); ++s)
         if (!searches_[s]->settled())
             searches_[s]->take(passes, first + asked_from_[s] - asked_from_.front());
     gather();
+}
+
+// Turned when a turn asked passes; else cut in two, or left as it was.
+void LargeFaceSearch::decide_turns(const std::vector<bool>& passes, size_t first)
+{
+    const int n = int(corners_.size());
+    for (size_t q = 0; q < asked_turns_.size(); ++q) {
+        if (passes[first + q]) {
+            Piece whole;
+            for (int i = 0; i < n; ++i)
+                whole.push_back((asked_turns_[q] + i) % n);
+            settle({whole});
+            return;
+        }
+    }
+    if (!cut_in_two()) {
+        Unmended why;
+        why.cause = Unmended::Cause::no_cut_inside;
+        leave(why);
+    }
 }
 
 // Once every part is settled: their pieces, in the face's corners, or why not.

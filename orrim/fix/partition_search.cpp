@@ -107,9 +107,9 @@ private:
     int n_;
     std::vector<SearchTurn> turns_;
     std::map<CornerBits, PlaneSetShape> shapes_;
-    // The turns that may read a sub-polygon's piece: by its first corner i,
-    // those of a < b < c with i in their plane set up to a; by (i, j), those
-    // that read over its closing side j-i.
+    // The turns that may read a sub-polygon's piece, by (i, j): those of
+    // a < b < c with i in their plane set up to a and j in it from c on, in
+    // the order of the turns; those that read over its closing side j-i.
     std::vector<std::vector<int>> turns_from_;
     std::vector<std::vector<int>> turns_over_;
     std::vector<float> angles_;  // by (u * n + v) * n + w; NaN until worked out
@@ -124,13 +124,32 @@ private:
     std::vector<Chosen> chosen_;
 };
 
+// A turn whose plane set is its three corners reads nothing but their
+// triangle, in the sub-polygon from the least of them to the greatest. Read
+// from its least corner, the same triangle is weighed there first, with the
+// same figures (the same plane set, the same angles) and no penalty for its
+// first corner: when that turn takes part and reads nothing more either,
+// this one can never be chosen over it, and is left out.
+bool reads_a_triangle_weighed_before(const PlaneVerdicts& verdicts, const Turn& turn)
+{
+    if (turn.on != 0 || (turn.a < turn.b && turn.b < turn.c))
+        return false;
+    const int least = std::min({turn.a, turn.b, turn.c}), greatest = std::max({turn.a, turn.b, turn.c});
+    const int middle = turn.a + turn.b + turn.c - least - greatest;
+    const int first = verdicts.turn_index(least, middle, greatest);
+    if (first < 0)
+        return false;
+    const Turn& weighed = verdicts.turns()[size_t(first)];
+    return weighed.triangle != Turn::Triangle::fails && weighed.on == 0;
+}
+
 Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outline_(outline), n_(outline.size())
 {
-    turns_from_.resize(size_t(n_));
+    turns_from_.resize(size_t(n_) * size_t(n_));
     turns_over_.resize(size_t(n_) * size_t(n_));
     angles_.assign(size_t(n_) * size_t(n_) * size_t(n_), std::numeric_limits<float>::quiet_NaN());
     for (const Turn& turn : verdicts.turns()) {
-        if (turn.triangle == Turn::Triangle::fails)
+        if (turn.triangle == Turn::Triangle::fails || reads_a_triangle_weighed_before(verdicts, turn))
             continue;
         const int a = turn.a, b = turn.b, c = turn.c, t = int(turns_.size());
         SearchTurn searched{int(&turn - verdicts.turns().data()),
@@ -158,9 +177,13 @@ Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outl
             for (int v = c + 1; v < n_; ++v)
                 if ((turn.on & bit(v)) != 0)
                     searched.right.push_back(v);
-            for (int i : searched.left)
-                turns_from_[size_t(i)].push_back(t);
-            turns_from_[size_t(a)].push_back(t);
+            // It reads every sub-polygon from a corner of its plane set up
+            // to a, to c or a corner of it after c.
+            for (int j : searched.right) {
+                for (int i : searched.left)
+                    turns_from_[at(i, j)].push_back(t);
+                turns_from_[at(a, j)].push_back(t);
+            }
         } else if (a < b) {
             // c < a < b: from c through the left to a, then b; it closes b-c.
             searched.left.push_back(c);
@@ -502,11 +525,8 @@ void Search::try_turn(int t, int i, int j)
 
 void Search::solve_sub_polygon(int i, int j)
 {
-    for (const int t : turns_from_[size_t(i)]) {
-        const SearchTurn& turn = turns_[size_t(t)];
-        if (turn.c <= j && (turn.plane & bit(j)) != 0)
-            try_turn(t, i, j);
-    }
+    for (const int t : turns_from_[at(i, j)])
+        try_turn(t, i, j);
     for (const int t : turns_over_[at(i, j)])
         try_turn(t, i, j);
 }

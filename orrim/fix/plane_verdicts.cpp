@@ -1,5 +1,7 @@
 #include "plane_verdicts.h"
 
+#include "certain_failures.h"
+
 #include <Eigen/Geometry>
 
 #include <cmath>
@@ -37,6 +39,19 @@ CornerBits lower_half(CornerBits bits)
     return half;
 }
 
+// The arc corners the plug-in certainly fails with a b c: never asked.
+CornerBits certainly_off(const FaceOutline& outline, const Turn& turn)
+{
+    const CertainPlane plane(outline.corner(turn.a), outline.corner(turn.b), outline.corner(turn.c));
+    CornerBits off = 0;
+    for (CornerBits rest = turn.arc; rest != 0; rest &= rest - 1) {
+        const int v = __builtin_ctzll(rest);
+        if (plane.certainly_off(outline.corner(v)))
+            off |= bit(v);
+    }
+    return off;
+}
+
 }  // namespace
 
 PlaneVerdicts::PlaneVerdicts(const FaceOutline& outline) : outline_(outline)
@@ -46,15 +61,16 @@ PlaneVerdicts::PlaneVerdicts(const FaceOutline& outline) : outline_(outline)
     for (int a = 0; a < n; ++a)
         for (int b_step = 1; b_step < n - 1; ++b_step) {
             const int b = (a + b_step) % n;
-            if (!outline.usable(a, b))
+            if ((outline.usable_from(a) & bit(b)) == 0)
                 continue;
             for (int c_step = b_step + 1; c_step < n; ++c_step) {
                 const int c = (a + c_step) % n;
-                if (!outline.usable(b, c))
+                if ((outline.usable_from(b) & bit(c)) == 0)
                     continue;
                 index_[(size_t(a) * size_t(n) + size_t(b)) * size_t(n) + size_t(c)] = int(turns_.size());
                 Turn turn{std::uint8_t(a), std::uint8_t(b), std::uint8_t(c)};
                 turn.arc = arc_of(a, c, n);
+                turn.off = certainly_off(outline, turn);
                 turns_.push_back(turn);
             }
         }

@@ -11,7 +11,7 @@ namespace {
 
 // Candidates judged in one scene at most: enough that a run's fixed costs
 // vanish, few enough that the scene stays small beside the model's.
-constexpr std::size_t candidates_per_scene = 1 << 16;
+constexpr std::size_t candidates_per_scene = 1 << 13;
 
 std::mutex running;
 

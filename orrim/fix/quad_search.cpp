@@ -4,6 +4,7 @@
 // are weighed one by one by the same criteria, in the same order and with
 // the same figures, as the dynamic programme weighs a larger face's
 // (partition_search.h), without building its tables.
+#include "certain_failures.h"
 #include "face_outline.h"
 #include "piece_shapes.h"
 #include "polygon_search.h"
@@ -78,6 +79,9 @@ public:
     QuadSearch(std::vector<Vertex> corners, bool failed_as_is) : PolygonSearch(std::move(corners))
     {
         turns_[0] = failed_as_is ? Verdict::fails : Verdict::unknown;
+        for (int k = 0; k < 4; ++k)
+            if (turn_certainly_fails(corners_, size_t(k)))
+                turns_[k] = Verdict::fails;
         const FaceOutline outline(corners_);
         on_one_line_ = outline.on_one_line();
         crosses_itself_ = outline.crosses_itself();
@@ -184,6 +188,9 @@ void QuadSearch::ask(Candidates& candidates)
                 asked_.push_back(4 + 3 * left_out + r);
             }
         }
+    // Every turn certainly fails and no split is left to try.
+    if (asked_.empty())
+        decide();
 }
 
 void QuadSearch::take(const std::vector<bool>& passes, size_t first)
