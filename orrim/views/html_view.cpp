@@ -268,7 +268,8 @@ nlohmann::ordered_json page_constants()
                             {"chosen", rgb(palette::chosen)},
                             {"plane", rgb(palette::plane)},
                             {"mended", rgb(palette::mended)},
-                            {"cut", rgb(palette::cut)}};
+                            {"cut", rgb(palette::cut)},
+                            {"chosen_cut", rgb(palette::chosen_cut)}};
     return constants;
 }
 

@@ -123,7 +123,7 @@ function buildCuts(scene, found, constants) {
 // chosen colour, its outline, the cuts between them over everything, and
 // its corners, those flattening moved in the plane's colour.
 function mendedMarks(local, f, constants) {
-  const colour = colourOf(constants.colours.chosen), cutColour = colourOf(constants.colours.cut);
+  const colour = colourOf(constants.colours.chosen), cutColour = colourOf(constants.colours.chosen_cut);
   const movedColour = colourOf(constants.colours.plane);
   const marks = new THREE.Group();
   const pieces = f.fix.pieceCorners !== null ? f.fix.pieceCorners.map(piece => piece.map(c => local[c - 1]))
@@ -202,7 +202,7 @@ function fixDetails(f) {
   const lines = [];
   if (fix.pieceCorners !== null) {
     lines.push('Pieces (by its corners): ' + fix.pieceCorners.map(piece => piece.join(' ')).join(' · '));
-    lines.push('Cut along ' + fix.cuts.map(([a, b]) => a + '–' + b).join(', ') + '.');
+    lines.push('Cut along ' + fix.cuts.map(([a, b]) => a + '–' + b).join(', ') + ' (drawn yellow).');
   }
   if (fix.start !== null)
     lines.push('Now read from its corner ' + fix.start + ': the plane of corners ' +

@@ -38,7 +38,9 @@ function foundSpheres(scene, found) {
   const centres = new Float32Array(count * 3), radii = new Float32Array(count);
   const sphere = new THREE.Sphere();
   found.list.forEach((f, i) => {
-    const corners = surfaceCorners(scene, f.surface);
+    // On the page of a fixed model, every face written in its place.
+    const corners = f.fix === undefined ? surfaceCorners(scene, f.surface)
+                                        : [].concat(...f.fix.surfaces.map(s => surfaceCorners(scene, s)));
     if (corners.length === 0) {
       radii[i] = -1;
       return;
