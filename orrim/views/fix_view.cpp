@@ -69,22 +69,21 @@ bool faces_in_fixed_scene(const std::vector<Surface*>& surfaces, const SceneRepo
         found_index.emplace(report.found[i].surface, i);
     faces.assign(report.found.size(), {});
     std::size_t next = 0;
+    bool lined_up = true;
     for (const Surface* surface : surfaces) {
         const auto found = found_index.find(surface);
-        const std::size_t written =
-            found == found_index.end() ? 1 : faces_written(report.fix->surfaces.at(found->second));
-        if (next + written > fixed_surfaces.size())
+        const SurfaceFix* fix = found == found_index.end() ? nullptr : &report.fix->surfaces.at(found->second);
+        const std::size_t written = fix == nullptr ? 1 : faces_written(*fix);
+        // What was written whole keeps its corners; pieces are the face's own.
+        lined_up = next + written <= fixed_surfaces.size() &&
+                   (written > 1 || fixed_surfaces[next]->vertex_count == surface->vertex_count);
+        if (!lined_up)
             break;
-        if (found == found_index.end()) {
-            if (fixed_surfaces[next]->vertex_count != surface->vertex_count)
-                break;
-        } else {
-            for (std::size_t k = 0; k < written; ++k)
-                faces[found->second].push_back(std::uint32_t(next + k));
-        }
+        for (std::size_t k = 0; fix != nullptr && k < written; ++k)
+            faces[found->second].push_back(std::uint32_t(next + k));
         next += written;
     }
-    if (next != fixed_surfaces.size()) {
+    if (!lined_up || next != fixed_surfaces.size()) {
         error = "the fixed model does not hold the scene's faces in their order, each found face in the place of "
                 "what the fix wrote for it";
         return false;
