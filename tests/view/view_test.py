@@ -612,9 +612,12 @@ class View(unittest.TestCase):
         self.assertTrue(self.element('before-toggle').is_displayed())
         self.assertFalse(self.element('side-view').is_displayed())
 
-        # As it was before: the bent polygon instead of its pieces, measured from the plane of its corners 1 to 3.
+        # As it was before: the bent polygon instead of its pieces, measured from the plane of its corners 1 to 3,
+        # seen from where the camera is.
+        camera = self.camera()
         self.browser.find_element(By.TAG_NAME, 'body').send_keys('b')
         self.next_frames()
+        self.assertEqual(self.camera(), camera)
         self.assertEqual(self.script('return orrimView.chosenShown();'), {'before': True, 'corners': 4, 'cuts': 0})
         self.assertEqual(self.corner_labels(), ['1: 0', '2: 0', '3: 0', '4: −0.2425'])
         around = self.colours_around(x, y)

@@ -14,7 +14,8 @@
 // it (its pieces, cuts and moved corners: fixed_faces.js), or, asked for, as
 // it was before, bent, as the page of the scene draws it.
 
-function chooseFace(view, scene, constants, f) {
+// Drawn again where the camera is (keepCamera), it is not framed anew.
+function chooseFace(view, scene, constants, f, keepCamera = false) {
   letGo(view);
   const before = f.fix === undefined || showsBefore(view.state, f);
   const model = faceModelCorners(scene, f, before);
@@ -37,7 +38,9 @@ function chooseFace(view, scene, constants, f) {
   const target = pointOnFace(local, normal).add(origin);
   view.chosen = {found: f, local, origin, radius, marks, plane, before,
                  labels: before ? cornerLabels(local, f) : mendedCornerLabels(local, f)};
-  framePoint(view, target, radius, normal.lengthSq() > 0 ? normal : null, chosenShareOfView);
+  if (!keepCamera)
+    framePoint(view, target, radius, normal.lengthSq() > 0 ? normal : null, chosenShareOfView);
+  view.render();
 }
 
 // The plane through the first three corners (the plug-in's), or null.

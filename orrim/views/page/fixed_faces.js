@@ -53,14 +53,16 @@ function decodeFixes(data, scene, found, report) {
     const entryFix = f.entry.fix || {done: 'kept', pieces: 1};
     const written = entryFix.done === 'split' ? entryFix.pieces : 1;
     const pieceCorners = face.pieces || null;
-    f.fix = {done: entryFix.done, pieces: entryFix.pieces, reason: entryFix.reason || '',
-             surfaces: Array.from({length: written}, (_, k) => f.surface + k), pieceCorners,
+    const surfaces = [];
+    for (let k = 0; k < written; ++k) {
+      surfaces.push(f.surface + k);
+      found.at.set(f.surface + k, f);
+    }
+    f.fix = {done: entryFix.done, pieces: entryFix.pieces, reason: entryFix.reason || '', surfaces, pieceCorners,
              cuts: pieceCorners === null ? [] : cutsBetween(pieceCorners, count),
              start: face.start === undefined ? null : face.start, moved: face.moved || [],
              before: scene.beforeCorners.subarray(at, at + count)};
     at += count;
-    for (const s of f.fix.surfaces)
-      found.at.set(s, f);
   });
   found.fixed = {file: data.fix.file};
 }
@@ -68,15 +70,17 @@ function decodeFixes(data, scene, found, report) {
 // The cuts between a face's pieces: their sides that are not sides of the
 // face, each once, as pairs of its corner numbers.
 function cutsBetween(pieces, corners) {
-  const cuts = new Map();
+  const cuts = [];
   for (const piece of pieces) {
-    piece.forEach((corner, k) => {
-      const a = Math.min(corner, piece[(k + 1) % piece.length]), b = Math.max(corner, piece[(k + 1) % piece.length]);
-      if (a >= 1 && a !== b && b - a !== 1 && !(a === 1 && b === corners))
-        cuts.set(a + ',' + b, [a, b]);
-    });
+    for (let k = 0; k < piece.length; ++k) {
+      const next = piece[(k + 1) % piece.length];
+      const a = Math.min(piece[k], next), b = Math.max(piece[k], next);
+      if (a >= 1 && a !== b && b - a !== 1 && !(a === 1 && b === corners) &&
+          !cuts.some(cut => cut[0] === a && cut[1] === b))
+        cuts.push([a, b]);
+    }
   }
-  return Array.from(cuts.values());
+  return cuts;
 }
 
 // The chosen face's corners as the model has them, in double precision: as
@@ -99,20 +103,25 @@ function faceModelCorners(scene, f, before) {
 // two corners of the face, at the vertices its pieces have there.
 function buildCuts(scene, found, constants) {
   const index = [], surface = [];
+  const unset = 0xffffffff;
   for (const f of found.list) {
     if (f.fix === undefined || f.fix.pieceCorners === null)
       continue;
-    const vertexOf = new Map();
+    // Each corner's vertex where a piece of the fixed model has it.
+    const vertexOf = new Uint32Array(f.fix.before.length + 1).fill(unset);
     f.fix.pieceCorners.forEach((piece, k) => {
       const s = f.fix.surfaces[k], first = scene.firstCorner[s];
       if (scene.cornerCounts[s] !== piece.length)
         return;
-      piece.forEach((corner, j) => vertexOf.set(corner, scene.corners[first + j]));
+      piece.forEach((corner, j) => {
+        if (corner >= 1 && corner < vertexOf.length)
+          vertexOf[corner] = scene.corners[first + j];
+      });
     });
     for (const [a, b] of f.fix.cuts) {
-      if (vertexOf.has(a) && vertexOf.has(b)) {
-        index.push(vertexOf.get(a), vertexOf.get(b));
-        surface.push(f.fix.surfaces[0]);
+      if (vertexOf[a] !== unset && vertexOf[b] !== unset) {
+        index.push(vertexOf[a], vertexOf[b]);
+        surface.push(f.surface);
       }
     }
   }

@@ -83,12 +83,18 @@ async function main() {
     view.render();
   });
   connectCard(state, found, list, data.texts, refreshView);
+  // Before and after, the chosen face drawn again where the camera is.
   list.toggleBefore = function () {
     state.before = !state.before;
-    if (state.chosen !== null)
-      list.choose(found.list[state.chosen]);
-    else
-      writeAddress(state);
+    writeAddress(state);
+    if (state.chosen === null)
+      return;
+    const f = found.list[state.chosen];
+    chooseFace(view, scene, constants, f, true);
+    fillCard(scene, constants, data.texts, f, view);
+    document.getElementById('before').checked = state.before;
+    refreshView();
+    nameAgain();
   };
   document.getElementById('before').addEventListener('change', list.toggleBefore);
   applyFiltersToView(meshes, scene, found, constants, state, null);
