@@ -41,29 +41,56 @@ function largestMove(fix) {
   return fix.moved.reduce((most, corner) => Math.max(most, corner.move), 0);
 }
 
-// Each found face's fix from the report and the page's data: the faces of
-// the fixed model in its place, its pieces and cuts by its corner numbers,
-// the corner a turned face is read from, its moved corners, and its corners
-// as they were.
-function decodeFixes(data, scene, found, report) {
+// What the fix did to one found face: done, pieces and reason as the report
+// says; the faces of the fixed model in its place (surfaces, from its
+// first on, as many as it wrote); its pieces and the cuts between them by
+// its corner numbers; the corner a turned face is read from; its moved
+// corners; and its corners as they were (before: vertices of the scene).
+// What a scene of a hundred thousand found faces needs of few is worked out
+// when asked for.
+class FaceFix {
+  constructor(scene, entryFix, face, first, beforeAt, beforeCount) {
+    this.scene = scene;
+    this.done = entryFix.done;
+    this.pieces = entryFix.pieces;
+    this.reason = entryFix.reason || '';
+    this.first = first;
+    this.written = this.done === 'split' ? this.pieces : 1;
+    this.pieceCorners = face.pieces || null;
+    this.start = face.start === undefined ? null : face.start;
+    this.moved = face.moved || [];
+    this.beforeAt = beforeAt;
+    this.beforeCount = beforeCount;
+    this.cutList = null;
+  }
+
+  get surfaces() {
+    return Array.from({length: this.written}, (_, k) => this.first + k);
+  }
+
+  get before() {
+    return this.scene.beforeCorners.subarray(this.beforeAt, this.beforeAt + this.beforeCount);
+  }
+
+  get cuts() {
+    if (this.cutList === null)
+      this.cutList = this.pieceCorners === null ? [] : cutsBetween(this.pieceCorners, this.beforeCount);
+    return this.cutList;
+  }
+}
+
+// Each found face's fix, from the report and the page's data; every face
+// of the fixed model in a found face's place names it.
+function decodeFixes(data, scene, found) {
   const faces = data.fix.faces;
   let at = 0;
-  found.list.forEach((f, i) => {
-    const face = faces[i], count = scene.beforeCounts[i];
-    const entryFix = f.entry.fix || {done: 'kept', pieces: 1};
-    const written = entryFix.done === 'split' ? entryFix.pieces : 1;
-    const pieceCorners = face.pieces || null;
-    const surfaces = [];
-    for (let k = 0; k < written; ++k) {
-      surfaces.push(f.surface + k);
-      found.at.set(f.surface + k, f);
-    }
-    f.fix = {done: entryFix.done, pieces: entryFix.pieces, reason: entryFix.reason || '', surfaces, pieceCorners,
-             cuts: pieceCorners === null ? [] : cutsBetween(pieceCorners, count),
-             start: face.start === undefined ? null : face.start, moved: face.moved || [],
-             before: scene.beforeCorners.subarray(at, at + count)};
+  for (const f of found.list) {
+    const count = scene.beforeCounts[f.index];
+    f.fix = new FaceFix(scene, f.entry.fix || {done: 'kept', pieces: 1}, faces[f.index], f.surface, at, count);
     at += count;
-  });
+    for (let k = 0; k < f.fix.written; ++k)
+      found.at.set(f.surface + k, f);
+  }
   found.fixed = {file: data.fix.file};
 }
 
@@ -103,22 +130,26 @@ function faceModelCorners(scene, f, before) {
 // two corners of the face, at the vertices its pieces have there.
 function buildCuts(scene, found, constants) {
   const index = [], surface = [];
-  const unset = 0xffffffff;
+  // Each corner's vertex where a piece of the fixed model has it, for one face at a time.
+  const unset = -1;
+  let vertexOf = new Int32Array(64);
   for (const f of found.list) {
-    if (f.fix === undefined || f.fix.pieceCorners === null)
+    const fix = f.fix;
+    if (fix === undefined || fix.pieceCorners === null)
       continue;
-    // Each corner's vertex where a piece of the fixed model has it.
-    const vertexOf = new Uint32Array(f.fix.before.length + 1).fill(unset);
-    f.fix.pieceCorners.forEach((piece, k) => {
-      const s = f.fix.surfaces[k], first = scene.firstCorner[s];
+    if (vertexOf.length <= fix.beforeCount)
+      vertexOf = new Int32Array(fix.beforeCount + 1);
+    vertexOf.fill(unset, 0, fix.beforeCount + 1);
+    for (let k = 0; k < fix.pieceCorners.length; ++k) {
+      const piece = fix.pieceCorners[k], s = fix.first + k, first = scene.firstCorner[s];
       if (scene.cornerCounts[s] !== piece.length)
-        return;
-      piece.forEach((corner, j) => {
-        if (corner >= 1 && corner < vertexOf.length)
-          vertexOf[corner] = scene.corners[first + j];
-      });
-    });
-    for (const [a, b] of f.fix.cuts) {
+        continue;
+      for (let j = 0; j < piece.length; ++j) {
+        if (piece[j] >= 1 && piece[j] <= fix.beforeCount)
+          vertexOf[piece[j]] = scene.corners[first + j];
+      }
+    }
+    for (const [a, b] of fix.cuts) {
       if (vertexOf[a] !== unset && vertexOf[b] !== unset) {
         index.push(vertexOf[a], vertexOf[b]);
         surface.push(f.surface);
@@ -215,7 +246,7 @@ function fixDetails(f) {
   }
   if (fix.start !== null)
     lines.push('Now read from its corner ' + fix.start + ': the plane of corners ' +
-               [0, 1, 2].map(k => (fix.start - 1 + k) % fix.before.length + 1).join(', ') + ' passes.');
+               [0, 1, 2].map(k => (fix.start - 1 + k) % fix.beforeCount + 1).join(', ') + ' passes.');
   if (fix.moved.length > 0)
     lines.push(fix.moved.length + (fix.moved.length === 1 ? ' corner' : ' corners') + ' moved, by up to ' +
                formatNumber(largestMove(fix)) + ': ' +

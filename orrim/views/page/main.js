@@ -7,7 +7,7 @@ async function main() {
   const scene = await decodeScene(data);
   const found = decodeFound(report, data, scene, constants.deviation_scale_start);
   if (data.fix !== undefined)
-    decodeFixes(data, scene, found, report);
+    decodeFixes(data, scene, found);
   const state = readAddress();
   // A face the address names that is not there, or that its filters take from the list, is not chosen.
   if (state.chosen !== null && !(state.chosen >= 0 && state.chosen < found.list.length &&
