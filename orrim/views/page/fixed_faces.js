@@ -254,7 +254,9 @@ function fixDetails(f) {
   return lines;
 }
 
-// The list's groups on the page of a fixed model: one for each thing the fix did.
+// The list's groups on the page of a fixed model: one for each thing the
+// fix did, headed by how many faces it did it to (stacked faces are one
+// entry).
 function fixGroups(shown, state) {
   const compare = compareEntries(state.order);
   const headings = {
@@ -265,8 +267,8 @@ function fixGroups(shown, state) {
     kept: n => 'Kept by the policy (' + n + '): not counted, so not mended.',
   };
   return Object.keys(headings).map(done => {
-    const entries = listEntries(shown.filter(f => f.fix.done === done).sort(compare), state);
-    return {heading: headings[done](entries.length), entries};
+    const faces = shown.filter(f => f.fix.done === done);
+    return {heading: headings[done](faces.length), entries: listEntries(faces.sort(compare), state)};
   });
 }
 
