@@ -16,16 +16,17 @@ std::size_t faces_written(const SurfaceFix& fix)
 }
 
 // A corner whose vertex flattening moved: its number in the face (from 1),
-// where it is now, and how far it moved.
+// and where it is now.
 struct MovedCornerView {
     int corner;
     std::array<float, 3> to;
-    double move;
 };
 
-// The corners flattening (--max-move) moved. The fix does not record moves
-// yet: once SurfaceFix carries them (its `moved`: corner, to, move), they
-// are copied here, and the page shows them.
+// The corners flattening (--max-move) moved, by which the pieces of a face
+// cut after its corners moved are told apart. The fix does not record moves
+// yet: once SurfaceFix carries them (its `moved`: corner, to), they are
+// copied here. (The page reads them, and how far each moved, from the
+// report's surfaces[].fix.moved.)
 std::vector<MovedCornerView> moved_corners(const SurfaceFix&)
 {
     return {};
@@ -116,11 +117,6 @@ nlohmann::ordered_json fixed_face_json(const Surface* found, const SurfaceFix& f
     } else if (fix.done == SurfaceFix::Done::turned && !faces.empty()) {
         const std::vector<Vertex> turned = corners_of(fixed_surfaces[faces.front()]);
         json["start"] = turned.empty() ? 0 : corner_number(corners, turned.front());
-    }
-    if (!moved.empty()) {
-        json["moved"] = nlohmann::ordered_json::array();
-        for (const MovedCornerView& corner : moved)
-            json["moved"].push_back({{"corner", corner.corner}, {"to", corner.to}, {"move", corner.move}});
     }
     return json;
 }

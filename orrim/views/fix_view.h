@@ -1,7 +1,8 @@
 // What --fix did to each found face, as the page of the fixed model shows
 // it: the faces that stand in its place in the fixed file, the pieces it was
 // cut into and the cuts between them (by the face's own corner numbers), the
-// corner a turned face is now read from, and the corners flattening moved.
+// corner a turned face is now read from. (Its moved corners, with
+// --max-move, the page reads from the report.)
 #pragma once
 
 #include "fix_summary.h"
@@ -28,9 +29,9 @@ bool faces_in_fixed_scene(const std::vector<Surface*>& surfaces, const SceneRepo
 // One found face's entry in the page's data: for a split face "pieces"
 // (each a list of the face's corner numbers, from 1, in the order of the
 // fixed scene's faces in its place; the page finds the cuts, the sides of
-// pieces that are not the face's); for a turned one
-// "start" (the corner it is now read from); and "moved" where vertices
-// moved ({"corner", "to": [x, y, z], "move"}).
+// pieces that are not the face's); for a turned one "start" (the corner it
+// is now read from). A piece's corner is told by its coordinates, where
+// flattening left them.
 nlohmann::ordered_json fixed_face_json(const Surface* found, const SurfaceFix& fix,
                                        const std::vector<std::uint32_t>& faces,
                                        const std::vector<Surface*>& fixed_surfaces);

@@ -605,6 +605,10 @@ class View(unittest.TestCase):
                          ['Fix: split into 2 pieces', 'Pieces (by its corners): 1 2 4 · 2 3 4',
                           'Cut along 2–4 (drawn yellow).'])
         self.assertEqual(self.script('return orrimView.chosenShown();'), {'before': False, 'corners': 4, 'cuts': 1})
+        # Framed face-on, as on the page of the scene, with its place in the scene file to copy.
+        self.assertGreater(self.script('return orrimView.chosenOnScreen().facing;'), 0.99)
+        self.assertEqual(self.element('copy-place').get_attribute('data-copy'),
+                         os.path.join(DATA, 'view_fixed_faces.obj') + ':24')
         x, y = self.cut_midpoint(2, 4)
         yellow = lambda pixel: pixel[0] > 180 and pixel[1] > 150 and pixel[2] < 120
         around = self.colours_around(x, y)
@@ -639,15 +643,24 @@ class View(unittest.TestCase):
         self.assertEqual(self.corner_labels()[1], '2: now first')
         self.assertNoScriptError()
 
+        # The keys step through the entries, and the search narrows them.
+        self.browser.find_element(By.TAG_NAME, 'body').send_keys('p')
+        self.assertEqual(self.chosen_in_list(), hostile + ':1')
+        search = self.element('search')
+        search.send_keys('TURN')
+        self.assertEqual(self.fixed_rows(), ['Turned (1): the same face, read from another corner.',
+                                             'turned:1 | line 22 · turned'])
+        search.clear()
+
         # A link opens on the same face, as it was before.
         self.open(page, '#found=2&before=1')
         self.assertEqual(self.script('return orrimView.chosenShown();'), {'before': True, 'corners': 4, 'cuts': 0})
         self.assertEqual(self.chosen_in_list(), hostile + ':1')
 
     def test_the_page_of_a_fixed_model_shows_moved_corners(self):
-        """The page's side of flattening: a face whose corner moved, given in
-        the data orrim writes for it, shows the corner where it went and by
-        how much, and where it was before."""
+        """The page's side of flattening: a face whose corner moved, as the
+        report gives it, shows the corner where it went and by how much, and
+        where it was before."""
         fixed = os.path.join(self.folder, 'moved.obj')
         page, _ = write_view(self.folder, 'moved', os.path.join(DATA, 'view_fixed_faces.obj'), '--fix', fixed)
         with open(page, encoding='utf-8') as text:
@@ -661,9 +674,10 @@ class View(unittest.TestCase):
             return html[:begin] + json.dumps(data).replace('<', '\\u003c') + html[end:]
 
         html = rewrite(html, 'report', lambda report: report['surfaces'][1].update(
-            {'fix': {'done': 'flattened', 'pieces': 1}}))
-        html = rewrite(html, 'geometry', lambda data: data['fix']['faces'][1].update(
-            {'pieces': None, 'moved': [{'corner': 3, 'to': [4, 1, 0], 'move': 0.25}]}))
+            {'fix': {'done': 'flattened', 'pieces': 1, 'largest_move': 0.25,
+                     'moved': [{'corner': 3, 'vertex': 8, 'line': 11, 'from': [4, 1, 0.25], 'to': [4, 1, 0],
+                                'move': 0.25}]}}))
+        html = rewrite(html, 'geometry', lambda data: data['fix']['faces'][1].clear())
         with open(page, 'w', encoding='utf-8') as text:
             text.write(html)
         self.open(page, '#found=2')

@@ -41,13 +41,14 @@ function largestMove(fix) {
   return fix.moved.reduce((most, corner) => Math.max(most, corner.move), 0);
 }
 
-// What the fix did to one found face: done, pieces and reason as the report
-// says; the faces of the fixed model in its place (surfaces, from its
-// first on, as many as it wrote); its pieces and the cuts between them by
-// its corner numbers; the corner a turned face is read from; its moved
-// corners; and its corners as they were (before: vertices of the scene).
-// What a scene of a hundred thousand found faces needs of few is worked out
-// when asked for.
+// What the fix did to one found face. As the report says: done, pieces,
+// reason, and with --max-move its moved corners ({corner, to, move, ...})
+// and why it was not flattened. From the page's data: the faces of the
+// fixed model in its place (surfaces, from its first on, as many as it
+// wrote), its pieces and the cuts between them by its corner numbers, the
+// corner a turned face is now read from, and its corners as they were
+// (before: vertices of the scene). What a scene of a hundred thousand found
+// faces needs of few is worked out when asked for.
 class FaceFix {
   constructor(scene, entryFix, face, first, beforeAt, beforeCount) {
     this.scene = scene;
@@ -58,7 +59,8 @@ class FaceFix {
     this.written = this.done === 'split' ? this.pieces : 1;
     this.pieceCorners = face.pieces || null;
     this.start = face.start === undefined ? null : face.start;
-    this.moved = face.moved || [];
+    this.moved = entryFix.moved || [];
+    this.notFlattened = entryFix.not_flattened || '';
     this.beforeAt = beforeAt;
     this.beforeCount = beforeCount;
     this.cutList = null;
@@ -247,6 +249,8 @@ function fixDetails(f) {
   if (fix.start !== null)
     lines.push('Now read from its corner ' + fix.start + ': the plane of corners ' +
                [0, 1, 2].map(k => (fix.start - 1 + k) % fix.beforeCount + 1).join(', ') + ' passes.');
+  if (fix.notFlattened !== '' && fix.done !== 'flattened')
+    lines.push('Not flattened: ' + fix.notFlattened);
   if (fix.moved.length > 0)
     lines.push(fix.moved.length + (fix.moved.length === 1 ? ' corner' : ' corners') + ' moved, by up to ' +
                formatNumber(largestMove(fix)) + ': ' +
