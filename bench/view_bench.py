@@ -5,7 +5,8 @@ run, loads taking turns.
 
 Scenes: a grid of a million quads, four of them bent, and each OBJ file given
 with --model (the lily of sweethome3d-furniture, say, whose faces are nearly
-all found). For each page it prints the medians over several loads of:
+all found); with --fixed-model, the page of the model fixed (orrim --fix
+FIXED --view), against a plain page of the fixed file's triangles. For each page it prints the medians over several loads of:
 - ready: from the start of navigation until the first picture is drawn;
 - turning frame: a frame while the camera turns, drawn and read back so
   that the drawing is done (the median of the frames of one turn);
@@ -14,7 +15,7 @@ all found). For each page it prints the medians over several loads of:
   camera rests included): the longest gap between two turns of its event
   loop, and the longest between two frames it could have shown.
 
-usage: view_bench.py ORRIM [--model OBJ ...] [--quads-per-side N] [--loads N] [--frames N]"""
+usage: view_bench.py ORRIM [--model OBJ ...] [--fixed-model OBJ ...] [--quads-per-side N] [--loads N] [--frames N]"""
 import argparse
 import array
 import base64
@@ -179,6 +180,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('orrim')
     parser.add_argument('--model', action='append', default=[], help='an OBJ file to measure beside the grid')
+    parser.add_argument('--fixed-model', action='append', default=[],
+                        help='an OBJ file whose fixed model\'s page to measure')
     parser.add_argument('--quads-per-side', type=int, default=1000)
     parser.add_argument('--loads', type=int, default=3)
     parser.add_argument('--frames', type=int, default=5)
@@ -186,7 +189,9 @@ def main():
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix='orrim_view_bench_') as folder:
         scenes = [('grid %d x %d quads' % ((arguments.quads_per_side,) * 2),
-                   write_grid(folder, arguments.quads_per_side))] + [(os.path.basename(m), m) for m in arguments.model]
+                   write_grid(folder, arguments.quads_per_side), False)] + \
+            [(os.path.basename(m), m, False) for m in arguments.model] + \
+            [(os.path.basename(m) + ' fixed', m, True) for m in arguments.fixed_model]
         chromium = Browser(os.path.join(folder, 'profile'))
         # ChromeDriver's own command for the DevTools protocol, which a remote
         # driver does not know by name.
@@ -196,10 +201,11 @@ def main():
                                                       'params': {'source': HEARTBEAT}})
         results = []
         try:
-            for number, (name, obj) in enumerate(scenes):
+            for number, (name, obj, fixed) in enumerate(scenes):
                 ours = os.path.join(folder, '%d.html' % number)
-                subprocess.run([arguments.orrim, '--view', ours, obj], check=True, stdout=subprocess.DEVNULL)
-                triangles = obj_triangles(obj)
+                fix = ['--fix', os.path.join(folder, '%d_fixed.obj' % number)] if fixed else []
+                subprocess.run([arguments.orrim, '--view', ours, obj, *fix], check=True, stdout=subprocess.DEVNULL)
+                triangles = obj_triangles(fix[1] if fixed else obj)
                 plain = plain_page(folder, str(number), triangles)
                 medians = measure_scene(chromium, ours, plain, arguments.loads, arguments.frames, arguments.settle)
                 results.append((name, len(triangles) // 9, medians))

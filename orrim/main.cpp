@@ -154,6 +154,19 @@ void undo_and_print(Host& host)
         std::fprintf(text_out, "Nothing to undo\n");
 }
 
+// The page: of the fixed model when --fix wrote one (what the fix did to
+// each found face), else of the scene as it was read.
+std::string page_of(Host& host, const SceneReport& report)
+{
+    std::string page, error;
+    if (!report.fix)
+        return view_html(host, report);
+    if (fixed_view_html(host, report, page, error))
+        return page;
+    print_error("the page shows the scene as it was read, not the fixed model: " + error);
+    return view_html(host, report);
+}
+
 // The views of the scene the options ask for; false when one cannot be written.
 bool write_views(Host& host, const Options& options, const SceneReport& report)
 {
@@ -163,7 +176,7 @@ bool write_views(Host& host, const Options& options, const SceneReport& report)
         print_error(error);
         written = false;
     }
-    if (!options.view_file.empty() && !write_whole_file(options.view_file, view_html(host, report), error)) {
+    if (!options.view_file.empty() && !write_whole_file(options.view_file, page_of(host, report), error)) {
         print_error(error);
         written = false;
     }
@@ -261,11 +274,12 @@ SceneReport check_scene(Host& host, const Options& options, const CheckPolicy& p
     stand_in::phase("checked");
     // Before the fix, which mends only what the policy counts.
     mark_new(policy, report);
-    // The views show what the command selected, before any undo; the fix
-    // starts from the scene as it was read.
-    if (report.error.empty() && !write_views(host, options, report))
-        status = failed;
+    // The fix starts from the scene as it was read; the views show what the
+    // command selected, before any undo.
     if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, policy, report))
+        status = failed;
+    // After the fix, whose page shows the fixed model.
+    if (report.error.empty() && !write_views(host, options, report))
         status = failed;
     return report;
 }

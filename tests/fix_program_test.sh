@@ -33,6 +33,17 @@ Fixed: 1 split into 2 pieces"
     contains report "$out/report.json" '"line":12,"deviation":0.25,"key":"72925e9d908d52df","fix":{"done":"split","pieces":2}}],"fix":{"file":"'"$out"'/bent.obj","written":true,"turned":0,"split":1,"not_fixed":0,"kept":0}}'
 fi
 
+# With --view, the page of the fixed model, read back from its file; where
+# the fixed model cannot be read back (it went to standard output), the page
+# of the scene as it was read, and orrim says so.
+run fixed_page 0 "$data/bent_panels.obj" --fix "$out/bent-view.obj" --view "$out/fixed.html" &&
+    contains fixed_page "$out/fixed.html" '"before_counts"'
+if run fixed_page_to_output 0 "$data/bent_panels.obj" --fix - --view "$out/scene.html"; then
+    contains fixed_page_to_output "$out/stderr" "the page shows the scene as it was read, not the fixed model: the fixed model went to -"
+    grep -qF '"before_counts"' "$out/scene.html" && fail fixed_page_to_output "the page is of a fixed model"
+    contains fixed_page_to_output "$out/stdout" "f 1 2 3"
+fi
+
 # --check with --fix: 0 when every found face was mended, 1 when one was not.
 run check_all_fixed 0 --check "$data/fix_turned.obj" --fix "$out/turned.obj" &&
     contains check_all_fixed "$out/stdout" "  panel:1  line 9  turned"

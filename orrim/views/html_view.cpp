@@ -1,6 +1,8 @@
 #include "html_view.h"
 
+#include "fix_view.h"
 #include "host.h"
+#include "obj_reader.h"
 #include "json_report.h"
 #include "scene_report.h"
 #include "untrusted_text.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 // The page and the scripts it carries, embedded at build time.
@@ -83,6 +86,14 @@ public:
         slots_.assign(count, empty);
     }
 
+    // Every position already in the table given its index, as if added here.
+    void index_all()
+    {
+        while (2 * (positions_.size() / 3 + 1) > slots_.size())
+            slots_.assign(slots_.size() * 2, empty);
+        grow_to(slots_.size());
+    }
+
     std::uint32_t index_of(const Vertex& v)
     {
         const float coordinates[3] = {v.x, v.y, v.z};
@@ -115,9 +126,11 @@ private:
         return slot;
     }
 
-    void grow()
+    void grow() { grow_to(slots_.size() * 2); }
+
+    void grow_to(size_t count)
     {
-        slots_.assign(slots_.size() * 2, empty);
+        slots_.assign(count, empty);
         for (size_t index = 0; index < positions_.size() / 3; ++index)
             slots_[find(&positions_[index * 3])] = std::uint32_t(index);
     }
@@ -253,7 +266,10 @@ nlohmann::ordered_json page_constants()
                             {"line", rgb(palette::line)},
                             {"selected_line", rgb(palette::selected_line)},
                             {"chosen", rgb(palette::chosen)},
-                            {"plane", rgb(palette::plane)}};
+                            {"plane", rgb(palette::plane)},
+                            {"mended", rgb(palette::mended)},
+                            {"cut", rgb(palette::cut)},
+                            {"chosen_cut", rgb(palette::chosen_cut)}};
     return constants;
 }
 
@@ -287,7 +303,59 @@ void add_found_faces(nlohmann::ordered_json& json, const Geometry& g, const std:
     json["fitted_normals"] = base64(normals);
 }
 
-std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfaces, const SceneReport& report)
+// What the page shows of each found face as it was before the fix, whose
+// faces the page of a fixed model draws in its place (the first of them in
+// found_surfaces, the others after it): its corners as the scene file has
+// them (none where one is not finite), as vertices of the positions (most
+// are there already; a vertex flattening moved is added), their distances
+// and its best-fitting plane's normal as add_found_faces gives them, and
+// for each what the fix wrote in its place (fix_view.h).
+void add_fixed_faces(nlohmann::ordered_json& json, Geometry& g, const SceneReport& report,
+                     const std::vector<std::vector<std::uint32_t>>& faces, const std::vector<Surface*>& fixed_surfaces)
+{
+    VertexIndex vertex_index(g.positions, g.positions.size() / 3);
+    vertex_index.index_all();
+    std::vector<std::uint32_t> before_corners;
+    std::vector<std::uint32_t> counts;
+    std::vector<double> distances;
+    std::vector<float> normals;
+    json["found_surfaces"] = nlohmann::ordered_json::array();
+    json["farthest_corners"] = nlohmann::ordered_json::array();
+    nlohmann::ordered_json fixed_faces = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < report.found.size(); ++i) {
+        const FoundSurface& found = report.found[i];
+        json["found_surfaces"].push_back(faces[i].empty() ? 0 : faces[i].front());
+        json["farthest_corners"].push_back(found.farthest_corner ? nlohmann::ordered_json(*found.farthest_corner)
+                                                                 : nlohmann::ordered_json());
+        std::vector<Vertex> corners;
+        bool finite = true;
+        for (const List* node = found.surface->vertices; node != nullptr; node = node->next) {
+            const Vertex& v = *static_cast<const SurfaceVertex*>(node->data)->vertex;
+            finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+            corners.push_back(v);
+        }
+        if (!finite)
+            corners.clear();
+        for (const Vertex& v : corners)
+            before_corners.push_back(vertex_index.index_of(v));
+        counts.push_back(std::uint32_t(corners.size()));
+        const std::vector<double> measured = corner_distances(found.surface);
+        for (size_t corner = 0; corner < corners.size(); ++corner)
+            distances.push_back(measured.empty() ? std::numeric_limits<double>::quiet_NaN() : measured[corner]);
+        const std::optional<FittedPlane> plane = best_fitting_plane(found.surface);
+        for (int axis = 0; axis < 3; ++axis)
+            normals.push_back(plane ? float(plane->normal[axis]) : std::numeric_limits<float>::quiet_NaN());
+        fixed_faces.push_back(fixed_face_json(found.surface, report.fix->surfaces[i], faces[i], fixed_surfaces));
+    }
+    json["corner_distances"] = base64(distances);
+    json["fitted_normals"] = base64(normals);
+    json["fix"] = {{"file", printable(report.fix->fixed_file)},
+                   {"before_corners", base64(delta_varints(before_corners))},
+                   {"before_counts", base64(counts)},
+                   {"faces", std::move(fixed_faces)}};
+}
+
+nlohmann::ordered_json geometry_json(const Geometry& g, const SceneReport& report)
 {
     nlohmann::ordered_json json;
     json["objects"] = g.object_names;
@@ -299,7 +367,6 @@ std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfac
         {"scene", shown(report.scene_file.empty() ? std::nullopt : std::optional<std::string>(report.scene_file))},
         {"message", shown(report.message)},
         {"error", shown(report.error.empty() ? std::nullopt : std::optional<std::string>(report.error))}};
-    add_found_faces(json, g, surfaces, report);
     json["centre"] = {g.centre[0], g.centre[1], g.centre[2]};
     json["scale"] = g.scale;
     json["positions"] = base64(g.positions);
@@ -308,7 +375,7 @@ std::string geometry_json(const Geometry& g, const std::vector<Surface*>& surfac
     json["flag_runs"] = base64(runs(g.flags));
     json["object_runs"] = base64(g.object_runs);
     json["constants"] = page_constants();
-    return script_safe_json(json);
+    return json;
 }
 
 // The page with each {{name}} in it replaced by its text. Only the page is
@@ -330,19 +397,58 @@ std::string fill_page(const std::string& page, const std::unordered_map<std::str
 
 }  // namespace
 
-std::string view_html(Host& host, const SceneReport& report)
+namespace {
+
+std::string page_html(const SceneReport& report, const nlohmann::ordered_json& geometry)
 {
-    const std::vector<Surface*> surfaces = host.scene.surfaces();
-    const Geometry geometry = scene_geometry(host, surfaces);
     return fill_page(view_page_html, {
                                          {"title", xml_escaped("orrim: " + scene_name(report))},
                                          {"report", json_line(report)},
-                                         {"geometry", geometry_json(geometry, surfaces, report)},
+                                         {"geometry", script_safe_json(geometry)},
                                          {"view_script", view_script_js},
                                          {"three_js_licence", three_js_licence},
                                          {"three_js", three_js},
                                          {"orbit_controls_js", orbit_controls_js},
                                      });
+}
+
+}  // namespace
+
+std::string view_html(Host& host, const SceneReport& report)
+{
+    const std::vector<Surface*> surfaces = host.scene.surfaces();
+    const Geometry geometry = scene_geometry(host, surfaces);
+    nlohmann::ordered_json json = geometry_json(geometry, report);
+    add_found_faces(json, geometry, surfaces, report);
+    return page_html(report, json);
+}
+
+bool fixed_view_html(Host& host, const SceneReport& report, std::string& page, std::string& error)
+{
+    if (!report.fix || !report.fix->written) {
+        error = "the fixed model was not written";
+        return false;
+    }
+    const std::string& fixed_file = report.fix->fixed_file;
+    std::error_code status;
+    if (!std::filesystem::is_regular_file(fixed_file, status)) {
+        error = "the fixed model went to " + fixed_file + ", which is not a regular file to read it back from";
+        return false;
+    }
+    Host fixed;
+    std::string warning;
+    if (!read_obj_file(fixed_file, fixed.scene, error, warning))
+        return false;
+    const std::vector<Surface*> fixed_surfaces = fixed.scene.surfaces();
+    std::vector<std::vector<std::uint32_t>> faces;
+    if (!faces_in_fixed_scene(host.scene.surfaces(), report, fixed_surfaces, faces, error))
+        return false;
+    Geometry geometry = scene_geometry(fixed, fixed_surfaces);
+    nlohmann::ordered_json json;
+    add_fixed_faces(json, geometry, report, faces, fixed_surfaces);
+    json.update(geometry_json(geometry, report));
+    page = page_html(report, json);
+    return true;
 }
 
 }  // namespace stand_in

@@ -24,6 +24,12 @@ constexpr Rgb line{0x40, 0x48, 0x50};           // lines, points and edges
 constexpr Rgb selected_line{0xc0, 0x00, 0x00};  // selected lines and points, selected outlines
 constexpr Rgb chosen{20, 90, 200};              // the face chosen in the page's list, and its corners
 constexpr Rgb plane{230, 160, 0};               // the plane of the chosen face's corners 1 to 3, and those corners
+// The page of a fixed model: the faces the fix mended (turned, split,
+// flattened), the cuts between the pieces of split faces, and those of the
+// chosen face, drawn over its blue.
+constexpr Rgb mended{70, 160, 95};
+constexpr Rgb cut{25, 85, 45};
+constexpr Rgb chosen_cut{255, 225, 40};
 // The SVG's fills, lighter than the page's shading, for a flat drawing.
 constexpr Rgb flat_selected_fill{0xf0, 0x80, 0x80};
 constexpr Rgb flat_face_fill{0xdd, 0xe3, 0xea};

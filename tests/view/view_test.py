@@ -550,6 +550,147 @@ class View(unittest.TestCase):
                                 'return face.width > 0 && face.right <= row.right && face.left >= row.left;', button)
             self.assertTrue(shown, button.text)
 
+    # --- The page of a fixed model.
+
+    def fixed_rows(self):
+        """The list's rows, headings and entries, as text."""
+        return self.script('''
+            return Array.from(document.querySelectorAll('#found-rows .row'))
+                        .sort((a, b) => Number(a.dataset.row) - Number(b.dataset.row))
+                        .map(row => row.classList.contains('group') ? row.textContent
+                                    : row.querySelector('.name').textContent + ' | ' +
+                                      row.querySelector('.where').textContent);''')
+
+    def colours_around(self, x, y):
+        """The canvas's colours within a pixel of a point."""
+        return [self.script('return orrimView.pixelAt(arguments[0], arguments[1]);', x + dx, y + dy)
+                for dx in (-1, 0, 1) for dy in (-1, 0, 1)]
+
+    def cut_midpoint(self, a, b):
+        corners = self.script('return orrimView.chosenCorners();')
+        return ((corners[a - 1][0] + corners[b - 1][0]) // 2, (corners[a - 1][1] + corners[b - 1][1]) // 2)
+
+    def corner_rows(self):
+        return [[cell.text for cell in row.find_elements(By.TAG_NAME, 'td')]
+                for row in self.browser.find_elements(By.CSS_SELECTOR, '#card-corners tr')[1:]]
+
+    def test_the_page_of_a_fixed_model_shows_what_the_fix_did(self):
+        fixed = os.path.join(self.folder, 'fixed.obj')
+        page, report = write_view(self.folder, 'fixed', os.path.join(DATA, 'view_fixed_faces.obj'), '--fix', fixed)
+        self.assertEqual([surface['fix']['done'] for surface in report['surfaces']], ['not_fixed', 'split', 'turned'])
+        self.open(page)
+        self.assertNoScriptError()
+        with self.assertRaises(NoAlertPresentException):
+            self.browser.switch_to.alert.text
+        hostile = '<b>cut</b>\\x1b[31m\\xe2\\x80\\xaeevil'
+        # The list: each found face under what the fix did to it, the reason of the one left.
+        self.assertEqual(self.fixed_rows(), [
+            'Not fixed (1): left as they were, each says why; still found.',
+            'left:1 | line 26 · not fixed: its corners lie on one line: there is no plane in any order',
+            'Split (1): cut into pieces the plug-in passes; cuts drawn.',
+            hostile + ':1 | line 24 · split into 2 pieces',
+            'Turned (1): the same face, read from another corner.',
+            'turned:1 | line 22 · turned'])
+        self.assertEqual(self.element('fix-summary').text,
+                         'Drawn: the fixed model ' + fixed + ' (1 turned, 1 split, 1 not fixed).')
+        # Names stay text: nothing the names made.
+        self.assertEqual(self.script('return document.querySelectorAll("#panel b, #card b").length;'), 0)
+        # The fixed model is drawn, the split face as its two pieces with the cut between them.
+        self.assertEqual(len(self.script('return orrimView.cutsOnScreen();')), 1)
+
+        # The split face as the fixed model has it: its pieces, the cut drawn over them.
+        self.choose_row(1)
+        self.assertEqual(self.card()['title'], hostile + ' · face 1')
+        self.assertEqual(self.element('card-fix').text.split('\n')[:3],
+                         ['Fix: split into 2 pieces', 'Pieces (by its corners): 1 2 4 · 2 3 4',
+                          'Cut along 2–4 (drawn yellow).'])
+        self.assertEqual(self.script('return orrimView.chosenShown();'), {'before': False, 'corners': 4, 'cuts': 1})
+        # Framed face-on, as on the page of the scene, with its place in the scene file to copy.
+        self.assertGreater(self.script('return orrimView.chosenOnScreen().facing;'), 0.99)
+        self.assertEqual(self.element('copy-place').get_attribute('data-copy'),
+                         os.path.join(DATA, 'view_fixed_faces.obj') + ':24')
+        x, y = self.cut_midpoint(2, 4)
+        yellow = lambda pixel: pixel[0] > 180 and pixel[1] > 150 and pixel[2] < 120
+        around = self.colours_around(x, y)
+        self.assertTrue(any(yellow(pixel) for pixel in around), around)
+        self.assertTrue(self.element('before-toggle').is_displayed())
+        self.assertFalse(self.element('side-view').is_displayed())
+
+        # As it was before: the bent polygon instead of its pieces, measured from the plane of its corners 1 to 3,
+        # seen from where the camera is.
+        camera = self.camera()
+        self.browser.find_element(By.TAG_NAME, 'body').send_keys('b')
+        self.next_frames()
+        self.assertEqual(self.camera(), camera)
+        self.assertEqual(self.script('return orrimView.chosenShown();'), {'before': True, 'corners': 4, 'cuts': 0})
+        self.assertEqual(self.corner_labels(), ['1: 0', '2: 0', '3: 0', '4: −0.2425'])
+        around = self.colours_around(x, y)
+        self.assertFalse(any(yellow(pixel) for pixel in around), around)
+        self.assertTrue(is_chosen_colour(around[4]), around)
+        self.assertTrue(self.element('side-view').is_displayed())
+        self.assertIn('before=1', self.script('return location.hash;'))
+        self.assertTrue(self.element('before').is_selected())
+
+        # The face left as it was: its reason, nothing to toggle.
+        self.choose_row(0)
+        self.assertIn('Fix: not fixed: its corners lie on one line: there is no plane in any order',
+                      self.element('card-fix').text)
+        self.assertFalse(self.element('before-toggle').is_displayed())
+        # The turned face: the corner it is now read from.
+        self.browser.find_element(By.TAG_NAME, 'body').send_keys('b')
+        self.choose_row(2)
+        self.assertIn('Now read from its corner 2: the plane of corners 2, 3, 4 passes.', self.element('card-fix').text)
+        self.assertEqual(self.corner_labels()[1], '2: now first')
+        self.assertNoScriptError()
+
+        # The keys step through the entries, and the search narrows them.
+        self.browser.find_element(By.TAG_NAME, 'body').send_keys('p')
+        self.assertEqual(self.chosen_in_list(), hostile + ':1')
+        search = self.element('search')
+        search.send_keys('TURN')
+        self.assertEqual(self.fixed_rows(), ['Turned (1): the same face, read from another corner.',
+                                             'turned:1 | line 22 · turned'])
+        search.clear()
+
+        # A link opens on the same face, as it was before.
+        self.open(page, '#found=2&before=1')
+        self.assertEqual(self.script('return orrimView.chosenShown();'), {'before': True, 'corners': 4, 'cuts': 0})
+        self.assertEqual(self.chosen_in_list(), hostile + ':1')
+
+    def test_the_page_of_a_fixed_model_shows_moved_corners(self):
+        """The page's side of flattening: a face whose corner moved, as the
+        report gives it, shows the corner where it went and by how much, and
+        where it was before."""
+        fixed = os.path.join(self.folder, 'moved.obj')
+        page, _ = write_view(self.folder, 'moved', os.path.join(DATA, 'view_fixed_faces.obj'), '--fix', fixed)
+        with open(page, encoding='utf-8') as text:
+            html = text.read()
+
+        def rewrite(html, script_id, change):
+            begin = html.index('>', html.index('<script type="application/json" id="%s">' % script_id)) + 1
+            end = html.index('</script>', begin)
+            data = json.loads(html[begin:end])
+            change(data)
+            return html[:begin] + json.dumps(data).replace('<', '\\u003c') + html[end:]
+
+        html = rewrite(html, 'report', lambda report: report['surfaces'][1].update(
+            {'fix': {'done': 'flattened', 'pieces': 1, 'largest_move': 0.25,
+                     'moved': [{'corner': 3, 'vertex': 8, 'line': 11, 'from': [4, 1, 0.25], 'to': [4, 1, 0],
+                                'move': 0.25}]}}))
+        html = rewrite(html, 'geometry', lambda data: data['fix']['faces'][1].clear())
+        with open(page, 'w', encoding='utf-8') as text:
+            text.write(html)
+        self.open(page, '#found=2')
+        self.assertNoScriptError()
+        self.assertIn('Flattened (1): corners moved, every corner kept.', self.fixed_rows())
+        self.assertEqual(self.element('card-fix').text.split('\n')[:2],
+                         ['Fix: flattened, corners moved by up to 0.25', '1 corner moved, by up to 0.25: 3 by 0.25.'])
+        self.assertIn('3: moved 0.25', self.corner_labels())
+        self.assertEqual(self.corner_rows()[2], ['3', '4', '1', '0', '0.25'])
+        self.script('orrimView.showBefore(true);')
+        self.assertEqual(self.corner_rows()[2], ['3', '4', '1', '0.25', '0'])
+        self.assertNoScriptError()
+
 
 def write_grid_view(test, quads_per_side):
     return write_view(test.folder, 'grid', write_grid(test.folder, quads_per_side))
@@ -577,4 +718,4 @@ if __name__ == '__main__':
     if len(sys.argv) in (5, 6, 7) and sys.argv[3] == '--screenshot':
         screenshot(sys.argv[4], *sys.argv[5:])
     else:
-        unittest.main(argv=sys.argv[:1], verbosity=2)
+        unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

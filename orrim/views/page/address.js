@@ -14,6 +14,7 @@ function readAddress() {
     order: ['deviation', 'line', 'object'].includes(fields.get('order')) ? fields.get('order') : 'deviation',
     isolate: fields.get('isolate') === '1',
     faces: faceStyles.includes(fields.get('faces')) ? fields.get('faces') : 'solid',
+    before: fields.get('before') === '1',
   };
 }
 
@@ -33,6 +34,8 @@ function writeAddress(state) {
     fields.set('isolate', '1');
   if (state.faces !== 'solid')
     fields.set('faces', state.faces);
+  if (state.before)
+    fields.set('before', '1');
   const hash = fields.toString();
   try {
     history.replaceState(null, '', hash === '' ? location.pathname + location.search : '#' + hash);

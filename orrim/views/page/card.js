@@ -31,12 +31,13 @@ function fillCard(scene, constants, texts, f, view) {
     (entry.line === null ? 'the built-in scene' : 'line ' + entry.line) + ' · deviation ' +
     formatNumber(entry.deviation);
   document.getElementById('card-reason').textContent = foundBecause(f, constants.deviation_scale_start);
+  fillFix(f, view);
   const copy = document.getElementById('copy-place');
   copy.classList.toggle('hidden', entry.line === null || texts.scene === null);
   copy.dataset.copy = texts.scene === null ? '' : texts.scene + ':' + entry.line;
   document.getElementById('copied').classList.add('hidden');
   fillStack(f);
-  fillCorners(scene, f);
+  fillCorners(scene, f, view.chosen === null || view.chosen.before);
   const sideView = view.chosen === null ? null
     : drawSideView(document.getElementById('side-view'), document.getElementById('side-view-caption'),
                    view.chosen, scene.scale, constants);
@@ -54,19 +55,47 @@ function fillStack(f) {
     'face ' + (f.stack.indexOf(f) + 1) + ' of ' + f.stack.length + ' here';
 }
 
-function fillCorners(scene, f) {
+// What the fix did to the face, on the page of a fixed model, and whether
+// it is shown as it was before.
+function fillFix(f, view) {
+  const box = document.getElementById('card-fix');
+  box.textContent = '';
+  box.classList.toggle('hidden', f.fix === undefined);
+  document.getElementById('before-toggle').classList.toggle('hidden', f.fix === undefined || !isMended(f));
+  if (f.fix === undefined)
+    return;
+  const done = document.createElement('p');
+  done.className = 'done';
+  done.textContent = 'Fix: ' + describeFix(f.fix) + (isMended(f) ? '' : '; the fixed model has it as it was.');
+  box.append(done);
+  for (const line of fixDetails(f))
+    box.append(Object.assign(document.createElement('p'), {textContent: line}));
+  if (isMended(f))
+    box.append(Object.assign(document.createElement('p'), {
+      className: 'shown',
+      textContent: view.chosen !== null && view.chosen.before ? 'Shown as it was before the fix, bent.'
+                                                              : 'Shown as the fixed model has it.'}));
+}
+
+// Each corner's coordinates as the file has them and its distance from the
+// plane of corners 1 to 3; a mended face as the fixed model has it: how far
+// each corner moved.
+function fillCorners(scene, f, before) {
   const table = document.getElementById('card-corners');
   table.textContent = '';
   const head = table.insertRow();
-  for (const title of ['corner', 'x', 'y', 'z', 'off plane'])
+  const moved = new Map(f.fix === undefined ? [] : f.fix.moved.map(corner => [corner.corner - 1, corner.move]));
+  const last = before ? ['off plane'] : moved.size > 0 ? ['moved'] : [];
+  for (const title of ['corner', 'x', 'y', 'z', ...last])
     head.append(Object.assign(document.createElement('th'), {textContent: title}));
-  modelCorners(scene, f.surface).forEach((corner, i) => {
+  faceModelCorners(scene, f, before).forEach((corner, i) => {
     const row = table.insertRow();
-    if (i < 3 && f.distances !== null)
+    if (before && i < 3 && f.distances !== null)
       row.className = 'plane';
-    const off = f.distances === null ? '' : i < 3 ? '0' : formatSigned(f.distances[i]);
-    for (const text of [String(i + 1), formatCoordinate(corner.x), formatCoordinate(corner.y),
-                        formatCoordinate(corner.z), off])
+    const off = !before ? (moved.has(i) ? formatNumber(moved.get(i)) : '0')
+      : f.distances === null ? '' : i < 3 ? '0' : formatSigned(f.distances[i]);
+    const cells = [String(i + 1), formatCoordinate(corner.x), formatCoordinate(corner.y), formatCoordinate(corner.z)];
+    for (const text of last.length > 0 ? [...cells, off] : cells)
       row.insertCell().textContent = text;
   });
   table.title = f.distances === null ? '' : '\u25C6 corners 1–3 make the plane the others are measured from';

@@ -9,10 +9,16 @@
 // Its marks are drawn in coordinates of their own, relative to the face's
 // mean in double precision, so that a face a trillionth of the scene across
 // is drawn and framed as sharply as any.
+//
+// On the page of a fixed model a mended face is drawn as the fixed model has
+// it (its pieces, cuts and moved corners: fixed_faces.js), or, asked for, as
+// it was before, bent, as the page of the scene draws it.
 
-function chooseFace(view, scene, constants, f) {
+// Drawn again where the camera is (keepCamera), it is not framed anew.
+function chooseFace(view, scene, constants, f, keepCamera = false) {
   letGo(view);
-  const model = modelCorners(scene, f.surface);
+  const before = f.fix === undefined || showsBefore(view.state, f);
+  const model = faceModelCorners(scene, f, before);
   if (model.length === 0)
     return;
   const mean = model.reduce((sum, p) => sum.add(p), new THREE.Vector3()).divideScalar(model.length);
@@ -24,14 +30,17 @@ function chooseFace(view, scene, constants, f) {
   if (!(radius > 0))
     radius = view.sphere.radius * 0.03;
   const plane = firstThreePlane(local);
-  const marks = chosenMarks(local, f, plane, constants);
+  const marks = before ? chosenMarks(local, f, plane, constants) : mendedMarks(local, f, constants);
   marks.position.copy(origin);
   view.overlay.add(marks);
   // Without a best-fitting plane (fewer than three corners) it is framed from where the camera is.
   const normal = f.normal !== null ? f.normal.clone() : new THREE.Vector3();
   const target = pointOnFace(local, normal).add(origin);
-  view.chosen = {found: f, local, origin, radius, marks, plane, labels: cornerLabels(local, f)};
-  framePoint(view, target, radius, normal.lengthSq() > 0 ? normal : null, chosenShareOfView);
+  view.chosen = {found: f, local, origin, radius, marks, plane, before,
+                 labels: before ? cornerLabels(local, f) : mendedCornerLabels(local, f)};
+  if (!keepCamera)
+    framePoint(view, target, radius, normal.lengthSq() > 0 ? normal : null, chosenShareOfView);
+  view.render();
 }
 
 // The plane through the first three corners (the plug-in's), or null.

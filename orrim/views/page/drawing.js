@@ -97,6 +97,8 @@ function showStandIn(view, shown) {
     standIn.plain.visible = view.state.faces !== 'wireframe';
   if (meshes.edges !== null)
     meshes.edges.visible = meshes.edgesVisible() && !shown;
+  if (meshes.cuts !== null)
+    meshes.cuts.visible = !shown;
 }
 
 function placeLights(view) {

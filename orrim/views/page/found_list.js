@@ -41,7 +41,7 @@ function listGroups(shown, state) {
 function listRows(found, state) {
   const shown = found.list.filter(f => isListed(state, f));
   const rows = [];
-  for (const group of listGroups(shown, state)) {
+  for (const group of found.fixed !== undefined ? fixGroups(shown, state) : listGroups(shown, state)) {
     if (group.entries.length === 0)
       continue;
     if (group.heading !== null)
@@ -71,6 +71,10 @@ function listEntry(row, choose) {
   const where = document.createElement('span');
   where.className = 'where';
   where.textContent = f.entry.line === null ? 'built-in scene' : 'line ' + f.entry.line;
+  if (f.fix !== undefined) {
+    where.textContent += ' · ' + describeFix(f.fix);
+    where.title = where.textContent;
+  }
   if (row.here.length > 1) {
     const here = document.createElement('span');
     here.className = 'here';

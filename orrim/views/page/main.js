@@ -6,6 +6,8 @@ async function main() {
   const constants = data.constants;
   const scene = await decodeScene(data);
   const found = decodeFound(report, data, scene, constants.deviation_scale_start);
+  if (data.fix !== undefined)
+    decodeFixes(data, scene, found);
   const state = readAddress();
   // A face the address names that is not there, or that its filters take from the list, is not chosen.
   if (state.chosen !== null && !(state.chosen >= 0 && state.chosen < found.list.length &&
@@ -53,6 +55,7 @@ async function main() {
     chooseFace(view, scene, constants, f);
     fillCard(scene, constants, data.texts, f, view);
     document.getElementById('isolate').checked = state.isolate;
+    document.getElementById('before').checked = state.before;
     writeAddress(state);
     refreshView();
     nameAgain();
@@ -80,6 +83,20 @@ async function main() {
     view.render();
   });
   connectCard(state, found, list, data.texts, refreshView);
+  // Before and after, the chosen face drawn again where the camera is.
+  list.toggleBefore = function () {
+    state.before = !state.before;
+    writeAddress(state);
+    if (state.chosen === null)
+      return;
+    const f = found.list[state.chosen];
+    chooseFace(view, scene, constants, f, true);
+    fillCard(scene, constants, data.texts, f, view);
+    document.getElementById('before').checked = state.before;
+    refreshView();
+    nameAgain();
+  };
+  document.getElementById('before').addEventListener('change', list.toggleBefore);
   applyFiltersToView(meshes, scene, found, constants, state, null);
   list.refill();
   nameAgain = enablePointing(view, scene, found, state, f => list.choose(f));

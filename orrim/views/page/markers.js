@@ -38,7 +38,11 @@ function foundSpheres(scene, found) {
   const centres = new Float32Array(count * 3), radii = new Float32Array(count);
   const sphere = new THREE.Sphere();
   found.list.forEach((f, i) => {
-    const corners = surfaceCorners(scene, f.surface);
+    // On the page of a fixed model, the face's corners as they were, which
+    // the faces written in its place share.
+    const corners = f.fix === undefined ? surfaceCorners(scene, f.surface)
+                                        : Array.from(f.fix.before, v => new THREE.Vector3().fromArray(scene.positions,
+                                                                                                      v * 3));
     if (corners.length === 0) {
       radii[i] = -1;
       return;

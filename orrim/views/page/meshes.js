@@ -8,6 +8,9 @@
 // largest, light to dark red, as bytes.
 function foundColour(found, constants, entry) {
   const colours = constants.colours;
+  // On the page of a fixed model, what the fix mended stands out as mended.
+  if (found.fixed !== undefined && entry.fix !== undefined && ['turned', 'split', 'flattened'].includes(entry.fix.done))
+    return colours.mended;
   if (entry.deviation === null)
     return colours.no_plane;
   const tolerance = constants.deviation_scale_start;
@@ -197,9 +200,20 @@ function buildMeshes(world, scene, found, constants) {
       lines.push(mesh);
     }
   }
+  // The cuts of the split faces of a fixed model, over the faces they part.
+  let cuts = null;
+  if (found.fixed !== undefined) {
+    const made = buildCuts(scene, found, constants), colour = colourOf(constants.colours.cut);
+    if (made.surface.length > 0) {
+      cuts = indexed(made.index, g => new THREE.LineSegments(g, new THREE.LineBasicMaterial({color: colour})));
+      cuts.userData = {all: made, perPrimitive: 2, colour};
+      cuts.renderOrder = 1;
+      lines.push(cuts);
+    }
+  }
   const edgeMaterial = new THREE.LineBasicMaterial({color: colourOf(constants.colours.line), transparent: true,
                                                     opacity: 0.55});
-  const meshes = {plain, standing, lines, counts, edges: null, edgesShown: false, wireframe: false, standIn: null,
+  const meshes = {plain, standing, lines, cuts, counts, edges: null, edgesShown: false, wireframe: false, standIn: null,
                   edgeMaterial, keepSurface: () => true, version: 0};
   // Edges of every face kept, made when first shown: where asked for, and
   // always in a wireframe.
@@ -240,7 +254,9 @@ function applyFiltersToView(meshes, scene, found, constants, state, chosen) {
   meshes.isolated = isolated;
   meshes.keepSurface = keepSurface;
 
-  filterStanding(meshes.standing, found, constants, state, keepSurface);
+  // A mended face shown as it was before is drawn instead of its pieces.
+  const replaced = chosen !== null && state.before && isMended(chosen) ? chosen : null;
+  filterStanding(meshes.standing, found, constants, state, keepSurface, replaced);
   if (isolationChanged) {
     const plain = meshes.plain, all = plain.userData.all;
     const kept = isolated === null ? all : keptPrimitives(all.index, all.surface, 3, keepSurface);
@@ -260,7 +276,7 @@ function applyFiltersToView(meshes, scene, found, constants, state, chosen) {
   ++meshes.version;
 }
 
-function filterStanding(standing, found, constants, state, keepSurface) {
+function filterStanding(standing, found, constants, state, keepSurface, replaced) {
   const all = standing.userData.allSurfaces, colours = standing.userData.colours;
   const colourAttribute = standing.geometry.getAttribute('color');
   const ordinary = constants.colours.other_face;
@@ -270,7 +286,7 @@ function filterStanding(standing, found, constants, state, keepSurface) {
     const hidden = f === undefined ? state.onlyFound : !passesThreshold(state, f.entry);
     for (let k = 0; k < 9; ++k)
       colourAttribute.array[t * 9 + k] = hidden && f !== undefined ? ordinary[k % 3] : colours[t * 9 + k];
-    if ((hidden && state.onlyFound) || !keepSurface(all[t]))
+    if ((hidden && state.onlyFound) || !keepSurface(all[t]) || (replaced !== null && f === replaced))
       continue;
     index.push(t * 3, t * 3 + 1, t * 3 + 2);
     surfaces.push(all[t]);

@@ -18,6 +18,13 @@ function buildSummary(report, texts, scene, found, constants) {
   document.getElementById('scene').textContent = texts.scene === null ? 'the built-in scene' : texts.scene;
   document.getElementById('mode').textContent = report.select_mode ? report.select_mode + ' select mode' : '';
   paintLegend(constants);
+  const fixed = found.fixed !== undefined;
+  document.getElementById('fix-summary').classList.toggle('hidden', !fixed);
+  document.getElementById('fix-summary').textContent = fixed ? fixSummaryText(found) : '';
+  for (const id of ['mended-key', 'cut-key'])
+    document.getElementById(id).classList.toggle('hidden', !fixed);
+  if (fixed)
+    document.getElementById('help').textContent += ' · b: as it was before';
   const nothingFound = found.list.length === 0;
   // A scale from the tolerance to itself says nothing: without a found
   // face above the tolerance there is none.

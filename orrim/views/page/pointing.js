@@ -41,7 +41,8 @@ function describeFound(f, tolerance) {
   return f.name + '\ndeviation ' + formatNumber(deviation) +
          (f.entry.line === null ? '' : ', line ' + f.entry.line) +
          (deviation !== null && deviation < tolerance ? '\nfound by the plug-in\u2019s rounding' : '') +
-         (f.stack.length > 1 ? '\n' + f.stack.length + ' faces here' : '');
+         (f.stack.length > 1 ? '\n' + f.stack.length + ' faces here' : '') +
+         (f.fix !== undefined ? '\n' + describeFix(f.fix) : '');
 }
 
 function describeMarker(spot, tolerance) {
@@ -132,6 +133,8 @@ function connectKeys(list) {
       list.step(step);
     } else if (event.key === 'Escape') {
       list.letGo();
+    } else if (event.key === 'b' && list.toggleBefore) {
+      list.toggleBefore();
     }
   });
 }

@@ -78,6 +78,16 @@ async function decodeScene(data) {
     foundNormals: new Float32Array(normals),
   };
   scene.positions = drawnPositions(scene.modelPositions, scene.centre, scene.scale);
+  // The page of a fixed model: the found faces' corners as the scene file had them.
+  // The page of a fixed model: the found faces' corners as the scene file
+  // had them, as vertices of the positions.
+  if (data.fix !== undefined) {
+    const [before, beforeCounts] = await Promise.all([data.fix.before_corners, data.fix.before_counts]
+                                                     .map(decodeBytes));
+    scene.beforeCounts = new Uint32Array(beforeCounts);
+    scene.beforeCorners = decodeDeltaVarints(new Uint8Array(before),
+                                             scene.beforeCounts.reduce((sum, count) => sum + count, 0));
+  }
   const count = scene.flags.length;
   scene.surfaceCount = count;
   scene.firstCorner = new Uint32Array(count + 1);
@@ -129,7 +139,9 @@ function decodeFound(report, data, scene, tolerance) {
   const list = [];
   let at = 0;
   (report.surfaces || []).forEach((entry, i) => {
-    const surface = data.found_surfaces[i], count = scene.cornerCounts[surface];
+    const surface = data.found_surfaces[i];
+    // On the page of a fixed model, the face's corners before the fix.
+    const count = scene.beforeCounts !== undefined ? scene.beforeCounts[i] : scene.cornerCounts[surface];
     const distances = scene.foundDistances.subarray(at, at + count);
     at += count;
     const normal = new THREE.Vector3().fromArray(scene.foundNormals, i * 3);

@@ -41,6 +41,12 @@ function bendFactor(width, largest) {
 function drawSideView(svg, caption, chosen, scale, constants) {
   svg.textContent = '';
   const f = chosen.found;
+  if (!chosen.before) {
+    caption.textContent = 'As the fixed model has it: ' + describeFix(f.fix) + '. \u201cAs it was before\u201d ' +
+                          'shows its bend.';
+    svg.classList.add('hidden');
+    return null;
+  }
   if (f.distances === null || chosen.plane === null) {
     caption.textContent = 'No side view: corners 1–3 lie on one line, so there is no plane to measure from.';
     svg.classList.add('hidden');

@@ -120,5 +120,33 @@ function installTestHook(view, list, state, found, constants) {
     turn: angle => turnCamera(view, angle),
     standInTriangles: () => view.meshes.standIn === null ? 0 : view.meshes.standIn.triangles,
     restedPictureReady: () => !isLarge(view) || restedPictureReady(view),
+    // The page of a fixed model: the chosen face as it was before, or as the fixed model has it.
+    showBefore(before) {
+      if (state.before !== before)
+        list.toggleBefore();
+    },
+    chosenShown() {
+      if (view.chosen === null)
+        return null;
+      const cuts = view.chosen.marks.getObjectByName('cuts');
+      return {before: view.chosen.before, corners: view.chosen.local.length,
+              cuts: cuts === undefined ? 0 : cuts.geometry.getAttribute('position').count / 2};
+    },
+    // The cuts drawn on the fixed model, each by its two ends in the canvas's pixels.
+    cutsOnScreen() {
+      const cuts = view.meshes.cuts;
+      if (cuts === null)
+        return [];
+      drawNow(view);
+      const size = view.renderer.getDrawingBufferSize(new THREE.Vector2()), index = cuts.geometry.index.array;
+      const ends = [];
+      for (let i = 0; i < index.length; i += 2) {
+        ends.push([index[i], index[i + 1]].map(v => {
+          const at = new THREE.Vector3().fromArray(cuts.geometry.getAttribute('position').array, v * 3).project(view.camera);
+          return [(at.x + 1) / 2 * size.x, (1 - at.y) / 2 * size.y];
+        }));
+      }
+      return ends;
+    },
   };
 }
