@@ -1,10 +1,13 @@
 // orrim: the tool that runs the plug-in on scene files. It starts the
-// stand-in host with the plug-in and, for each scene in turn, checks it
-// (reads it, chooses "Select non-planar surfaces" from the Tools menu,
-// writes the views and the fixed copy it was asked for), then emits what it
-// came to (the check policy applied, the text printed, a line added to the
-// report and the other run-wide outputs) and frees the scene. One scene is
-// held at a time: of the scenes before only their counts are kept.
+// stand-in host with the plug-in and, for each scene, checks it (reads it,
+// chooses "Select non-planar surfaces" from the Tools menu), then, in the
+// order of the list, emits what it came to (its newness to the baseline
+// marked, the views and the fixed copy it was asked for written, the check
+// policy applied, the text printed, a line added to the report and the other
+// run-wide outputs) and frees the scene. With --jobs N, N scenes are checked
+// at a time, each in a host of its own (scene_jobs.h); a few scenes are held
+// at a time: of the scenes before only their counts are kept. With --merge
+// the scenes' findings come from the reports of the parts of a run instead.
 #include "baseline.h"
 #include "builtin_scene.h"
 #include "check_policy.h"
@@ -12,16 +15,20 @@
 #include "fix_scene.h"
 #include "host.h"
 #include "html_view.h"
+#include "merged_reports.h"
 #include "module_loader.h"
 #include "obj_reader.h"
 #include "options.h"
 #include "output_file.h"
 #include "output_paths.h"
+#include "parallel_tasks.h"
 #include "progress_line.h"
 #include "run_outputs.h"
 #include "scene_list.h"
+#include "scene_jobs.h"
 #include "scene_paths.h"
 #include "scene_report.h"
+#include "shard_split.h"
 #include "svg_view.h"
 #include "text_report.h"
 #include "untrusted_text.h"
@@ -29,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,41 +116,65 @@ void give_back_free_memory()
 #endif
 }
 
-bool load_scene(Host& host, const Options& options, const std::string& scene_file, std::string& error)
+// A scene checked, in the host of its slot, before it is emitted: its
+// report, and the warnings and errors to print when it is.
+struct CheckedScene {
+    SceneReport report;
+    std::vector<std::string> problems;
+};
+
+// How scenes are read: alone, a large file is read on every core, with its
+// progress shown; beside other scenes, each on one thread and silently.
+struct ReadingWay {
+    bool alone = true;
+};
+
+bool load_scene(Host& host, const Options& options, const ReadingWay& way, CheckedScene& checked,
+                std::string& error)
 {
+    const std::string& scene_file = checked.report.scene_file;
     if (scene_file.empty()) {
         build_builtin_scene(host.scene);
         return true;
     }
     std::string warning;
-    ProgressLine progress("reading " + printable(scene_file));
-    if (!read_obj_file(scene_file, host.scene, error, warning, [&progress](double done) { progress.update(done); }))
+    ObjReadOptions reading;
+    std::unique_ptr<ProgressLine> progress;
+    if (way.alone) {
+        progress = std::make_unique<ProgressLine>("reading " + printable(scene_file));
+        reading.progress = [&progress](double done) { progress->update(done); };
+    } else {
+        reading.threads = 1;
+    }
+    if (!read_obj_file(scene_file, host.scene, error, warning, reading))
         return false;
     if (!warning.empty() && !options.quiet)
-        print_error(warning);
+        checked.problems.push_back(warning);
     return true;
 }
 
-// Loads the scene and runs the command on it; returns the report, with the
-// error if the scene could not be read or run.
-SceneReport run_on_scene(Host& host, const Options& options, const std::string& scene_file)
+// Loads the scene and runs the command on it: its report, with the error
+// if the scene could not be read or run.
+void run_on_scene(Host& host, const Options& options, const ReadingWay& way, const std::string& scene_file,
+                  CheckedScene& checked)
 {
     open_new_scene(host);
-    SceneReport failure;
+    checked = CheckedScene{};
+    SceneReport& failure = checked.report;
     failure.scene_file = scene_file;
     failure.mode = host.select_mode;
-    if (!load_scene(host, options, scene_file, failure.error)) {
-        print_error(failure.error);
-        return failure;
+    if (!load_scene(host, options, way, checked, failure.error)) {
+        checked.problems.push_back(failure.error);
+        return;
     }
     const Outcome outcome = options.command.empty() ? choose_menu_item(host, "Select non-planar surfaces")
                                                     : run_command_string(host, options.command);
     if (!outcome.ok) {
         failure.error = outcome.error;
-        print_error(failure.error);
-        return failure;
+        checked.problems.push_back(failure.error);
+        return;
     }
-    return report_scene(host, scene_file);
+    checked.report = report_scene(host, scene_file);
 }
 
 void undo_and_print(Host& host)
@@ -192,6 +224,7 @@ struct SceneFiles {
     std::size_t named = 0;        // as given, before any was left out
     std::size_t excluded = 0;     // by --exclude
     std::size_t given_again = 0;  // the same file named more than once
+    std::size_t other_parts = 0;  // with --shard: in the other parts of the list
 };
 
 // The scene files of the run, from the command line and then each list in
@@ -223,9 +256,17 @@ bool gather_scene_files(const Options& options, ScenePaths& paths, SceneFiles& s
         scenes.excluded = scenes.named - files.size();
     }
     scenes.given_again = drop_repeated_files(files);
+    const bool builtin = options.scene_files.empty() && options.files_from.empty();
+    if (options.shard) {
+        if (builtin) {
+            error = "--shard splits a list of scene files, and none was given";
+            return false;
+        }
+        scenes.other_parts = keep_shard(files, options.shard->index, options.shard->count, paths);
+    }
     if (error = check_scene_count(options, files.size()); !error.empty())
         return false;
-    if (options.scene_files.empty() && options.files_from.empty())
+    if (builtin)
         files.push_back("");
     return true;
 }
@@ -249,27 +290,31 @@ struct Run {
     int status = ran;
 };
 
-// A scene read and the command run on it, its surfaces marked new or not,
-// its views and its fixed copy written: its report, before the rest of the
-// check policy.
-SceneReport check_scene(Host& host, const Options& options, const CheckPolicy& policy, const std::string& scene_file,
-                        int& status)
+// A scene checked, in the run's order: its problems printed, its surfaces
+// marked new or not (the baseline lends what moved away to the scenes in
+// this order), its views and its fixed copy written; its report, before
+// the rest of the check policy. No host with --merge: neither views nor a
+// fix are asked for then.
+void finish_scene(Host* host, const Options& options, const CheckPolicy& policy, CheckedScene& checked, int& status)
 {
-    SceneReport report = run_on_scene(host, options, scene_file);
+    for (const std::string& problem : checked.problems)
+        print_error(problem);
+    SceneReport& report = checked.report;
     // Before the fix, which mends only what the policy counts.
     mark_new(policy, report);
+    if (host == nullptr || !report.error.empty())
+        return;
     // The views show what the command selected, before any undo; the fix
     // starts from the scene as it was read.
-    if (report.error.empty() && !write_views(host, options, report))
+    if (!write_views(*host, options, report))
         status = failed;
-    if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, policy, report))
+    if (!options.fix_file.empty() && !write_fixed_scene(*host, options, policy, report))
         status = failed;
-    return report;
 }
 
 // What a checked scene comes to, in the run's order: the policy applied,
 // the status, the text, the run-wide outputs.
-void emit_scene(Run& run, Host& host, SceneReport& report, bool several)
+void emit_scene(Run& run, Host* host, SceneReport& report, bool several)
 {
     const Options& options = run.options;
     const std::size_t counted = count_surfaces(run.policy, report);
@@ -280,29 +325,112 @@ void emit_scene(Run& run, Host& host, SceneReport& report, bool several)
         run.status = failed;
     else if (report.error.empty() && options.check && counted > 0 && run.status == ran)
         run.status = found_non_planar;
-    if (report.error.empty() && !options.quiet) {
-        print_scene_report(text_out, host, report);
+    if (report.error.empty() && !options.quiet && host != nullptr) {
+        print_scene_report(text_out, *host, report);
         if (report.fix)
             print_fix_report(text_out, report);
     }
     run.outputs.add(report);
-    if (report.error.empty() && options.undo && !options.quiet)
-        undo_and_print(host);
+    if (report.error.empty() && options.undo && !options.quiet && host != nullptr)
+        undo_and_print(*host);
     if (several && !options.quiet)
         print_summary_line(text_out, report);
 }
 
-// The run over every scene in turn; returns the exit status.
-int run_scenes(Host& host, Run& run, const SceneFiles& scenes)
+// A host for each slot a scene is checked in, each with the plug-in
+// started in it: the host keeps a scene and what was selected in it, so
+// scenes checked at a time need a host each.
+struct Slot {
+    Host host;
+    LoadedModule module;
+    CheckedScene checked;
+};
+
+using Slots = std::vector<std::unique_ptr<Slot>>;
+
+bool start_slots(const Options& options, unsigned count, Slots& slots, std::string& error)
+{
+    while (slots.size() < count) {
+        auto slot = std::make_unique<Slot>();
+        slot->host.version = options.version;
+        slot->host.select_mode = options.mode;
+        if (!start_module(slot->host, options.module, slot->module, error))
+            return false;
+        slots.push_back(std::move(slot));
+    }
+    return true;
+}
+
+void stop_slots(Slots& slots)
+{
+    for (std::unique_ptr<Slot>& slot : slots)
+        stop_module(slot->host, slot->module);
+}
+
+// The slots N jobs check scenes in: one more than the jobs, so that a job
+// done with a scene starts the next while the scene before it, still being
+// checked, holds up the emitting.
+unsigned slots_for(unsigned jobs)
+{
+    return jobs <= 1 ? 1 : jobs + 1;
+}
+
+// The run over every scene; returns the exit status. Each scene is checked
+// in a slot, on as many threads as there are jobs, and emitted in the
+// list's order; with --merge (no slots) its findings are taken from the
+// reports instead.
+int run_scenes(Slots& slots, MergedReports* merged, Run& run, const SceneFiles& scenes, unsigned jobs)
 {
     const Options& options = run.options;
     const bool several = scenes.named > 1;
-    for (const std::string& scene_file : scenes.files) {
-        SceneReport report = check_scene(host, options, run.policy, scene_file, run.status);
-        emit_scene(run, host, report, several);
-        open_new_scene(host);
-        give_back_free_memory();
+    const ReadingWay way{jobs <= 1};
+    std::string merge_error;
+    // Beside other jobs, a slot's scene before is freed by the job that
+    // takes the slot again, not by the emitting thread that all wait for.
+    const auto check = [&](unsigned slot, std::size_t scene) {
+        if (jobs > 1) {
+            open_new_scene(slots[slot]->host);
+            give_back_free_memory();
+        }
+        run_on_scene(slots[slot]->host, options, way, scenes.files[scene], slots[slot]->checked);
+    };
+    CheckedScene merged_scene;
+    const auto emit = [&](unsigned slot, std::size_t scene) {
+        if (merged != nullptr) {
+            if (!merged->take(scenes.files[scene], merged_scene.report, merge_error))
+                return false;
+            merged_scene.problems.clear();
+            if (!merged_scene.report.error.empty())
+                merged_scene.problems.push_back(merged_scene.report.error);
+            finish_scene(nullptr, options, run.policy, merged_scene, run.status);
+            emit_scene(run, nullptr, merged_scene.report, several);
+            return true;
+        }
+        Host& host = slots[slot]->host;
+        finish_scene(&host, options, run.policy, slots[slot]->checked, run.status);
+        emit_scene(run, &host, slots[slot]->checked.report, several);
+        slots[slot]->checked = CheckedScene{};
+        if (jobs <= 1) {
+            open_new_scene(host);
+            give_back_free_memory();
+        }
+        return true;
+    };
+    const auto nothing = [](unsigned, std::size_t) {};
+    const bool emitted = merged != nullptr
+                             ? run_in_list_order(scenes.files.size(), 1, 1, nothing, emit)
+                             : run_in_list_order(scenes.files.size(), jobs, unsigned(slots.size()), check, emit);
+    if (emitted && merged != nullptr)
+        merged->finish(merge_error);
+    if (!merge_error.empty()) {
+        // The outputs are abandoned: a run that lacks scenes says nothing.
+        print_error(merge_error);
+        return failed;
     }
+    if (options.shard && !options.quiet)
+        std::fprintf(text_out, "Part %u of %u: %zu of the list's %zu scenes, the others in the other parts\n",
+                     options.shard->index, options.shard->count, scenes.files.size(),
+                     scenes.files.size() + scenes.other_parts);
     run.totals.excluded = scenes.excluded;
     run.totals.given_again = scenes.given_again;
     if (run.policy.baseline != nullptr)
@@ -368,17 +496,26 @@ int main(int argc, char** argv)
         run.status = failed;
     }
 
-    Host host;
-    host.version = options.version;
-    host.select_mode = options.mode;
-    LoadedModule module;
-    if (!start_module(host, options.module, module, error)) {
+    if (!options.merge_reports.empty()) {
+        MergedReports merged;
+        if (!merged.open(options.merge_reports, error)) {
+            print_error(error);
+            return failed;
+        }
+        Slots no_slots;
+        return run_scenes(no_slots, &merged, run, scenes, 1);
+    }
+    // No more jobs than scenes: a single scene is read on every core instead.
+    const unsigned jobs = std::min<std::size_t>(options.jobs > 0 ? options.jobs : usable_cores(), scenes.files.size());
+    Slots slots;
+    if (!start_slots(options, slots_for(jobs), slots, error)) {
+        stop_slots(slots);
         print_error(error);
         return failed;
     }
     if (!options.quiet)
-        print_tools_menu(host);
-    const int status = run_scenes(host, run, scenes);
-    stop_module(host, module);
+        print_tools_menu(slots.front()->host);
+    const int status = run_scenes(slots, nullptr, run, scenes, jobs);
+    stop_slots(slots);
     return status;
 }
