@@ -5,7 +5,7 @@ orrim=$1
 runner=${2:-}
 data=$(dirname "$0")/data
 out=$(mktemp -d)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$out"' EXIT
+trap 'rm -rf "$out"' EXIT
 failures=0
 
 # A runner that cannot run the program at all says so with the status 77.
