@@ -428,7 +428,7 @@ int run_scenes(Slots& slots, MergedReports* merged, Run& run, const SceneFiles& 
         return failed;
     }
     if (options.shard && !options.quiet)
-        std::fprintf(text_out, "Part %u of %u: %zu of the list's %zu scenes, the others in the other parts\n",
+        std::fprintf(text_out, "Part %u of %u: %zu of the list's %zu scenes\n",
                      options.shard->index, options.shard->count, scenes.files.size(),
                      scenes.files.size() + scenes.other_parts);
     run.totals.excluded = scenes.excluded;
