@@ -375,68 +375,20 @@ unsigned slots_for(unsigned jobs)
     return jobs <= 1 ? 1 : jobs + 1;
 }
 
-// The run over every scene; returns the exit status. Each scene is checked
-// in a slot, on as many threads as there are jobs, and emitted in the
-// list's order; with --merge (no slots) its findings are taken from the
-// reports instead.
-int run_scenes(Slots& slots, MergedReports* merged, Run& run, const SceneFiles& scenes, unsigned jobs)
+// What the run comes to once every scene is emitted: the summary, the
+// outputs finished; returns the exit status.
+int finish_run(Run& run, const SceneFiles& scenes)
 {
     const Options& options = run.options;
-    const bool several = scenes.named > 1;
-    const ReadingWay way{jobs <= 1};
-    std::string merge_error;
-    // Beside other jobs, a slot's scene before is freed by the job that
-    // takes the slot again, not by the emitting thread that all wait for.
-    const auto check = [&](unsigned slot, std::size_t scene) {
-        if (jobs > 1) {
-            open_new_scene(slots[slot]->host);
-            give_back_free_memory();
-        }
-        run_on_scene(slots[slot]->host, options, way, scenes.files[scene], slots[slot]->checked);
-    };
-    CheckedScene merged_scene;
-    const auto emit = [&](unsigned slot, std::size_t scene) {
-        if (merged != nullptr) {
-            if (!merged->take(scenes.files[scene], merged_scene.report, merge_error))
-                return false;
-            merged_scene.problems.clear();
-            if (!merged_scene.report.error.empty())
-                merged_scene.problems.push_back(merged_scene.report.error);
-            finish_scene(nullptr, options, run.policy, merged_scene, run.status);
-            emit_scene(run, nullptr, merged_scene.report, several);
-            return true;
-        }
-        Host& host = slots[slot]->host;
-        finish_scene(&host, options, run.policy, slots[slot]->checked, run.status);
-        emit_scene(run, &host, slots[slot]->checked.report, several);
-        slots[slot]->checked = CheckedScene{};
-        if (jobs <= 1) {
-            open_new_scene(host);
-            give_back_free_memory();
-        }
-        return true;
-    };
-    const auto nothing = [](unsigned, std::size_t) {};
-    const bool emitted = merged != nullptr
-                             ? run_in_list_order(scenes.files.size(), 1, 1, nothing, emit)
-                             : run_in_list_order(scenes.files.size(), jobs, unsigned(slots.size()), check, emit);
-    if (emitted && merged != nullptr)
-        merged->finish(merge_error);
-    if (!merge_error.empty()) {
-        // The outputs are abandoned: a run that lacks scenes says nothing.
-        print_error(merge_error);
-        return failed;
-    }
     if (options.shard && !options.quiet)
-        std::fprintf(text_out, "Part %u of %u: %zu of the list's %zu scenes\n",
-                     options.shard->index, options.shard->count, scenes.files.size(),
-                     scenes.files.size() + scenes.other_parts);
+        std::fprintf(text_out, "Part %u of %u: %zu of the list's %zu scenes\n", options.shard->index,
+                     options.shard->count, scenes.files.size(), scenes.files.size() + scenes.other_parts);
     run.totals.excluded = scenes.excluded;
     run.totals.given_again = scenes.given_again;
     if (run.policy.baseline != nullptr)
         run.totals.baseline_gone = run.policy.baseline->gone();
     const bool with_policy = run.policy.baseline != nullptr || run.policy.fail_above.has_value();
-    if (several || options.quiet || !options.files_from.empty() || with_policy || scenes.excluded > 0 ||
+    if (scenes.named > 1 || options.quiet || !options.files_from.empty() || with_policy || scenes.excluded > 0 ||
         scenes.given_again > 0)
         print_run_summary(text_out, run.totals, {run.policy.baseline != nullptr, with_policy});
     std::vector<std::string> errors, notes;
@@ -447,6 +399,64 @@ int run_scenes(Slots& slots, MergedReports* merged, Run& run, const SceneFiles& 
     for (const std::string& error : errors)
         print_error(error);
     return run.status;
+}
+
+// The run over every scene; returns the exit status. Each scene is checked
+// in a slot, on as many threads as there are jobs, and emitted in the
+// list's order.
+int run_scenes(Slots& slots, Run& run, const SceneFiles& scenes, unsigned jobs)
+{
+    const ReadingWay way{jobs <= 1};
+    // Beside other jobs, a slot's scene before is freed by the job that
+    // takes the slot again, not by the emitting thread that all wait for.
+    const auto check = [&](unsigned slot, std::size_t scene) {
+        Host& host = slots[slot]->host;
+        if (jobs > 1) {
+            open_new_scene(host);
+            give_back_free_memory();
+        }
+        run_on_scene(host, run.options, way, scenes.files[scene], slots[slot]->checked);
+    };
+    const auto emit = [&](unsigned slot, std::size_t) {
+        Host& host = slots[slot]->host;
+        CheckedScene& checked = slots[slot]->checked;
+        finish_scene(&host, run.options, run.policy, checked, run.status);
+        emit_scene(run, &host, checked.report, scenes.named > 1);
+        checked = CheckedScene{};
+        if (jobs <= 1) {
+            open_new_scene(host);
+            give_back_free_memory();
+        }
+        return true;
+    };
+    run_in_list_order(scenes.files.size(), jobs, unsigned(slots.size()), check, emit);
+    return finish_run(run, scenes);
+}
+
+// The run over every scene with --merge: each scene's findings taken from
+// the report of the part that checked it, in the list's order. A scene
+// that no report holds, or a report line that the list does not hold, ends
+// the run with its outputs abandoned: a run that lacks scenes says nothing.
+int run_merged_scenes(MergedReports& merged, Run& run, const SceneFiles& scenes)
+{
+    std::string error;
+    CheckedScene checked;
+    for (const std::string& scene_file : scenes.files) {
+        if (!merged.take(scene_file, checked.report, error))
+            break;
+        checked.problems.clear();
+        if (!checked.report.error.empty())
+            checked.problems.push_back(checked.report.error);
+        finish_scene(nullptr, run.options, run.policy, checked, run.status);
+        emit_scene(run, nullptr, checked.report, scenes.named > 1);
+    }
+    if (error.empty())
+        merged.finish(error);
+    if (!error.empty()) {
+        print_error(error);
+        return failed;
+    }
+    return finish_run(run, scenes);
 }
 
 }  // namespace
@@ -502,8 +512,7 @@ int main(int argc, char** argv)
             print_error(error);
             return failed;
         }
-        Slots no_slots;
-        return run_scenes(no_slots, &merged, run, scenes, 1);
+        return run_merged_scenes(merged, run, scenes);
     }
     // No more jobs than scenes: a single scene is read on every core instead.
     const unsigned jobs = std::min<std::size_t>(options.jobs > 0 ? options.jobs : usable_cores(), scenes.files.size());
@@ -515,7 +524,7 @@ int main(int argc, char** argv)
     }
     if (!options.quiet)
         print_tools_menu(slots.front()->host);
-    const int status = run_scenes(slots, nullptr, run, scenes, jobs);
+    const int status = run_scenes(slots, run, scenes, jobs);
     stop_slots(slots);
     return status;
 }

@@ -148,11 +148,32 @@ TEST(SceneJobs, ACheckThatThrowsIsThrownAgain_AfterTheWorkersStop)
 
 TEST(ShardSplit, APathsPartDependsOnThePathAlone)
 {
-    // FNV-1a of the text: the same on every machine. A change to the
-    // function would move every file of a repository to other CI jobs.
-    EXPECT_EQ(shard_of("", 1000), unsigned(0xcbf29ce484222325u % 1000) + 1);
+    // FNV-1a of the text, mixed: the same on every machine. A change to the
+    // function would move the files of a repository to other CI jobs.
+    EXPECT_EQ(shard_of("", 1000), unsigned(0xefd01f60ba992926u % 1000) + 1);
+    EXPECT_EQ(shard_of("a", 1000), unsigned(0x82a2a958a9bece5bu % 1000) + 1);
+    EXPECT_EQ(shard_of("models/chair.obj", 1000), 28u);
     EXPECT_EQ(shard_of("models/chair.obj", 1), 1u);
-    EXPECT_EQ(shard_of("a", 1000), unsigned(0xaf63dc4c8601ec8cu % 1000) + 1);
+}
+
+TEST(ShardSplit, PathsAlikeSpreadEvenly)
+{
+    // Paths as a repository of models has them, each model in a folder of
+    // its name: FNV-1a's low bits alone, which follow the characters' low
+    // bits, put all 800 in one of two parts, and 669 of the corpus's 1,176
+    // files in one of four.
+    for (const unsigned count : {2u, 3u, 4u, 8u}) {
+        std::vector<int> sizes(count + 1, 0);
+        const int paths = 800;
+        for (int i = 0; i < paths; ++i) {
+            const std::string name = "item" + std::to_string(i);
+            ++sizes[shard_of("furniture/" + name + "/" + name + ".obj", count)];
+        }
+        for (unsigned part = 1; part <= count; ++part) {
+            EXPECT_GT(sizes[part], paths / int(count) * 3 / 4) << part << " of " << count;
+            EXPECT_LT(sizes[part], paths / int(count) * 5 / 4) << part << " of " << count;
+        }
+    }
 }
 
 TEST(ShardSplit, EveryScene_InExactlyOnePart_InListOrder_StableWhenFilesAreAdded)

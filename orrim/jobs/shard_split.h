@@ -1,7 +1,8 @@
 // The parts a scene list is split into for CI jobs that each check one
-// (--shard I/N). A scene's part is chosen from its path alone: the FNV-1a
-// hash of its path from the working folder ("models/chair.obj", as
-// ScenePaths::from_working_folder spells it), modulo N. So the split does not
+// (--shard I/N). A scene's part is chosen from its path alone: the 64-bit
+// FNV-1a hash of its path from the working folder ("models/chair.obj", as
+// ScenePaths::from_working_folder spells it), mixed by MurmurHash3's 64-bit
+// finalizer, modulo N, plus 1. So the split does not
 // depend on the machine, on the order of the list or on the other files:
 // adding or removing a file moves no other file to another part. The parts
 // are not of equal size, but close to it for lists of many files.
