@@ -407,11 +407,13 @@ int finish_run(Run& run, const SceneFiles& scenes)
 int run_scenes(Slots& slots, Run& run, const SceneFiles& scenes, unsigned jobs)
 {
     const ReadingWay way{jobs <= 1};
-    // Beside other jobs, a slot's scene before is freed by the job that
-    // takes the slot again, not by the emitting thread that all wait for.
+    // Beside other jobs, a slot's scene before and its report are freed by
+    // the job that takes the slot again, not by the emitting thread that
+    // all wait for (and in the memory of the thread that made them).
     const auto check = [&](unsigned slot, std::size_t scene) {
         Host& host = slots[slot]->host;
         if (jobs > 1) {
+            slots[slot]->checked = CheckedScene{};
             open_new_scene(host);
             give_back_free_memory();
         }
@@ -422,8 +424,8 @@ int run_scenes(Slots& slots, Run& run, const SceneFiles& scenes, unsigned jobs)
         CheckedScene& checked = slots[slot]->checked;
         finish_scene(&host, run.options, run.policy, checked, run.status);
         emit_scene(run, &host, checked.report, scenes.named > 1);
-        checked = CheckedScene{};
         if (jobs <= 1) {
+            checked = CheckedScene{};
             open_new_scene(host);
             give_back_free_memory();
         }
