@@ -337,42 +337,57 @@ void emit_scene(Run& run, Host* host, SceneReport& report, bool several)
         print_summary_line(text_out, report);
 }
 
-// A host for each slot a scene is checked in, each with the plug-in
-// started in it: the host keeps a scene and what was selected in it, so
-// scenes checked at a time need a host each.
-struct Slot {
+// A host with the plug-in started in it: one for each job, or for each
+// slot where the scenes wait in their hosts to be emitted.
+struct StartedHost {
     Host host;
     LoadedModule module;
-    CheckedScene checked;
 };
 
-using Slots = std::vector<std::unique_ptr<Slot>>;
+using Hosts = std::vector<std::unique_ptr<StartedHost>>;
 
-bool start_slots(const Options& options, unsigned count, Slots& slots, std::string& error)
+bool start_hosts(const Options& options, unsigned count, Hosts& hosts, std::string& error)
 {
-    while (slots.size() < count) {
-        auto slot = std::make_unique<Slot>();
-        slot->host.version = options.version;
-        slot->host.select_mode = options.mode;
-        if (!start_module(slot->host, options.module, slot->module, error))
+    while (hosts.size() < count) {
+        auto started = std::make_unique<StartedHost>();
+        started->host.version = options.version;
+        started->host.select_mode = options.mode;
+        if (!start_module(started->host, options.module, started->module, error))
             return false;
-        slots.push_back(std::move(slot));
+        hosts.push_back(std::move(started));
     }
     return true;
 }
 
-void stop_slots(Slots& slots)
+void stop_hosts(Hosts& hosts)
 {
-    for (std::unique_ptr<Slot>& slot : slots)
-        stop_module(slot->host, slot->module);
+    for (std::unique_ptr<StartedHost>& started : hosts)
+        stop_module(started->host, started->module);
 }
 
-// The slots N jobs check scenes in: one more than the jobs, so that a job
-// done with a scene starts the next while the scene before it, still being
-// checked, holds up the emitting.
-unsigned slots_for(unsigned jobs)
+// How N jobs check the scenes. The text of a scene (unless --quiet) and
+// --undo need the scene itself when it is emitted: it then waits in its
+// host, a host for each slot, and the slots are one more than the jobs, so
+// that a job done with a scene starts the next while the scene before it,
+// still being checked, holds up the emitting. Otherwise a scene is freed
+// as soon as it is checked and only its findings wait: a host for each
+// job, and four slots for each, so that a job is seldom held up by a large
+// scene before its own.
+struct JobLayout {
+    unsigned jobs = 1;
+    bool scenes_wait = true;  // a scene waits in its host until it is emitted
+    unsigned slots = 1;
+    unsigned hosts = 1;
+};
+
+JobLayout job_layout(const Options& options, unsigned jobs)
 {
-    return jobs <= 1 ? 1 : jobs + 1;
+    JobLayout layout;
+    layout.jobs = std::max(jobs, 1u);
+    layout.scenes_wait = !options.quiet || options.undo || layout.jobs == 1;
+    layout.slots = layout.jobs == 1 ? 1 : layout.scenes_wait ? layout.jobs + 1 : 4 * layout.jobs;
+    layout.hosts = layout.scenes_wait ? layout.slots : layout.jobs;
+    return layout;
 }
 
 // What the run comes to once every scene is emitted: the summary, the
@@ -402,36 +417,44 @@ int finish_run(Run& run, const SceneFiles& scenes)
 }
 
 // The run over every scene; returns the exit status. Each scene is checked
-// in a slot, on as many threads as there are jobs, and emitted in the
-// list's order.
-int run_scenes(Slots& slots, Run& run, const SceneFiles& scenes, unsigned jobs)
+// on one of the jobs' threads into a slot, and emitted in the list's order.
+int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles& scenes)
 {
-    const ReadingWay way{jobs <= 1};
-    // Beside other jobs, a slot's scene before and its report are freed by
-    // the job that takes the slot again, not by the emitting thread that
-    // all wait for (and in the memory of the thread that made them).
-    const auto check = [&](unsigned slot, std::size_t scene) {
-        Host& host = slots[slot]->host;
-        if (jobs > 1) {
-            slots[slot]->checked = CheckedScene{};
+    const ReadingWay way{layout.jobs == 1};
+    std::vector<CheckedScene> checked(layout.slots);
+    const auto host_of = [&](unsigned worker, unsigned slot) -> Host& {
+        return hosts[layout.scenes_wait ? slot : worker]->host;
+    };
+    // Beside other jobs, a scene and its findings are freed by a job, not
+    // by the emitting thread that all wait for (and in the memory of the
+    // thread that made them).
+    const auto check = [&](unsigned worker, unsigned slot, std::size_t scene) {
+        Host& host = host_of(worker, slot);
+        checked[slot] = CheckedScene{};
+        if (layout.jobs > 1) {
             open_new_scene(host);
             give_back_free_memory();
         }
-        run_on_scene(host, run.options, way, scenes.files[scene], slots[slot]->checked);
+        run_on_scene(host, run.options, way, scenes.files[scene], checked[slot]);
+        if (!layout.scenes_wait) {
+            // Only the findings wait; what pointed into the scene goes with it.
+            for (FoundSurface& surface : checked[slot].report.found)
+                surface.surface = nullptr;
+            open_new_scene(host);
+        }
     };
     const auto emit = [&](unsigned slot, std::size_t) {
-        Host& host = slots[slot]->host;
-        CheckedScene& checked = slots[slot]->checked;
-        finish_scene(&host, run.options, run.policy, checked, run.status);
-        emit_scene(run, &host, checked.report, scenes.named > 1);
-        if (jobs <= 1) {
-            checked = CheckedScene{};
-            open_new_scene(host);
+        Host* host = layout.scenes_wait ? &hosts[slot]->host : nullptr;
+        finish_scene(host, run.options, run.policy, checked[slot], run.status);
+        emit_scene(run, host, checked[slot].report, scenes.named > 1);
+        if (layout.jobs == 1) {
+            checked[slot] = CheckedScene{};
+            open_new_scene(*host);
             give_back_free_memory();
         }
         return true;
     };
-    run_in_list_order(scenes.files.size(), jobs, unsigned(slots.size()), check, emit);
+    run_in_list_order(scenes.files.size(), layout.jobs, layout.slots, check, emit);
     return finish_run(run, scenes);
 }
 
@@ -518,15 +541,16 @@ int main(int argc, char** argv)
     }
     // No more jobs than scenes: a single scene is read on every core instead.
     const unsigned jobs = std::min<std::size_t>(options.jobs > 0 ? options.jobs : usable_cores(), scenes.files.size());
-    Slots slots;
-    if (!start_slots(options, slots_for(jobs), slots, error)) {
-        stop_slots(slots);
+    const JobLayout layout = job_layout(options, jobs);
+    Hosts hosts;
+    if (!start_hosts(options, layout.hosts, hosts, error)) {
+        stop_hosts(hosts);
         print_error(error);
         return failed;
     }
     if (!options.quiet)
-        print_tools_menu(slots.front()->host);
-    const int status = run_scenes(slots, run, scenes, jobs);
-    stop_slots(slots);
+        print_tools_menu(hosts.front()->host);
+    const int status = run_scenes(hosts, layout, run, scenes);
+    stop_hosts(hosts);
     return status;
 }

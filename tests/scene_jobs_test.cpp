@@ -35,7 +35,7 @@ struct Observed {
     std::vector<std::size_t> emitted;
     std::vector<unsigned> slot_checked;  // per scene, the slot it was checked in
     int most_held = 0;                   // scenes checked and not yet emitted, at most
-    bool slot_shared = false;            // two scenes in one slot at a time
+    bool slot_shared = false;            // two scenes in one slot, or on one worker, at a time
 };
 
 Observed run(std::size_t count, unsigned jobs, unsigned slots)
@@ -46,15 +46,18 @@ Observed run(std::size_t count, unsigned jobs, unsigned slots)
     std::mutex mutex;
     std::vector<int> in_slot(slots, 0);
     int held = 0;
-    const auto check = [&](unsigned slot, std::size_t scene) {
+    std::vector<int> on_worker(jobs, 0);
+    const auto check = [&](unsigned worker, unsigned slot, std::size_t scene) {
         {
             const std::lock_guard<std::mutex> lock(mutex);
-            if (++in_slot[slot] > 1)
+            if (++in_slot[slot] > 1 || worker >= jobs || ++on_worker[worker] > 1)
                 seen.slot_shared = true;
             seen.most_held = std::max(seen.most_held, ++held);
             seen.slot_checked[scene] = slot;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(lengths[scene]));
+        const std::lock_guard<std::mutex> lock(mutex);
+        --on_worker[worker];
     };
     const auto emit = [&](unsigned slot, std::size_t scene) {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -94,7 +97,7 @@ TEST(SceneJobs, UsesSeveralThreads)
     std::mutex mutex;
     std::set<std::thread::id> threads;
     std::atomic<int> running{0}, most_running{0};
-    const auto check = [&](unsigned, std::size_t) {
+    const auto check = [&](unsigned, unsigned, std::size_t) {
         const int now = ++running;
         for (int seen = most_running; now > seen && !most_running.compare_exchange_weak(seen, now);)
             ;
@@ -116,7 +119,7 @@ TEST(SceneJobs, EmitStopsTheRun)
     std::atomic<std::size_t> checked{0};
     std::vector<std::size_t> emitted;
     const bool all = run_in_list_order(
-        100, 2, 3, [&](unsigned, std::size_t) { ++checked; },
+        100, 2, 3, [&](unsigned, unsigned, std::size_t) { ++checked; },
         [&](unsigned, std::size_t scene) {
             emitted.push_back(scene);
             return scene < 4;
@@ -130,7 +133,7 @@ TEST(SceneJobs, EmitStopsTheRun)
 TEST(SceneJobs, ACheckThatThrowsIsThrownAgain_AfterTheWorkersStop)
 {
     for (const unsigned jobs : {1u, 3u}) {
-        const auto check = [](unsigned, std::size_t scene) {
+        const auto check = [](unsigned, unsigned, std::size_t scene) {
             if (scene == 7)
                 throw std::runtime_error("scene 7");
         };

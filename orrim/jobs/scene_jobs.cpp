@@ -97,7 +97,7 @@ private:
 bool run_one_by_one(std::size_t count, const CheckScene& check, const EmitScene& emit)
 {
     for (std::size_t scene = 0; scene < count; ++scene) {
-        check(0, scene);
+        check(0, 0, scene);
         if (!emit(0, scene))
             return false;
     }
@@ -112,12 +112,12 @@ bool run_in_list_order(std::size_t count, unsigned jobs, unsigned slots, const C
     if (jobs <= 1 || count <= 1)
         return run_one_by_one(count, check, emit);
     Window window(count, slots < jobs ? jobs : slots);
-    const auto work = [&] {
+    const auto work = [&](unsigned worker) {
         unsigned slot;
         std::size_t scene;
         while (window.take(slot, scene)) {
             try {
-                check(slot, scene);
+                check(worker, slot, scene);
             } catch (...) {
                 window.failed(std::current_exception());
                 return;
@@ -127,7 +127,7 @@ bool run_in_list_order(std::size_t count, unsigned jobs, unsigned slots, const C
     };
     std::vector<std::thread> workers;
     for (unsigned j = 0; j < jobs && j < count; ++j)
-        workers.emplace_back(work);
+        workers.emplace_back(work, j);
     bool emitted_all = true;
     std::exception_ptr emit_failure;
     try {
