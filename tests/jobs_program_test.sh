@@ -205,7 +205,7 @@ for bad in "--jobs 0" "--jobs -1" "--jobs two" "--jobs 1.5" "--jobs 0x2" "--jobs
     run_program $bad "$data/bent_panels.obj"
     status=$?
     lines=$(wc -l <"$out/stderr")
-    [ "$status" = 2 ] && [ "$lines" = 1 ] && grep -q '; see orrim --help$' "$out/stderr" && echo "ok usage_error $bad" ||
+    [ "$status" = 2 ] && [ "$lines" = 1 ] && tr -d '\r' <"$out/stderr" | grep -q '; see orrim --help$' && echo "ok usage_error $bad" ||
         fail "usage_error $bad" "status $status: $(cat "$out/stderr")"
 done
 run_program --jobs 2 --shard 1/1 "$data/bent_panels.obj" || fail jobs_shard_good_values "$(cat "$out/stderr")"
