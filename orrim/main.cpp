@@ -454,6 +454,12 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
         }
         return true;
     };
+    // The allocator's first trim sets it up for the thread that calls it;
+    // two jobs must not do so at once (where nothing else has set it up,
+    // as under AddressSanitizer, which allocates on its own), so this
+    // thread does it first.
+    if (layout.jobs > 1)
+        give_back_free_memory();
     run_in_list_order(scenes.files.size(), layout.jobs, layout.slots, check, emit);
     return finish_run(run, scenes);
 }
