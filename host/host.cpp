@@ -5,7 +5,9 @@
 
 namespace stand_in {
 
-static Host* active = nullptr;
+// Each thread has its own active host: scenes checked at a time each run in
+// a host of their own.
+static thread_local Host* active = nullptr;
 
 Host& active_host()
 {

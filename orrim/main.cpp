@@ -1,10 +1,13 @@
 // orrim: the tool that runs the plug-in on scene files. It starts the
-// stand-in host with the plug-in and, for each scene in turn, checks it
-// (reads it, chooses "Select non-planar surfaces" from the Tools menu,
-// writes the views and the fixed copy it was asked for), then emits what it
-// came to (the check policy applied, the text printed, a line added to the
-// report and the other run-wide outputs) and frees the scene. One scene is
-// held at a time: of the scenes before only their counts are kept.
+// stand-in host with the plug-in and, for each scene, checks it (reads it,
+// chooses "Select non-planar surfaces" from the Tools menu), then, in the
+// order of the list, emits what it came to (its newness to the baseline
+// marked, the views and the fixed copy it was asked for written, the check
+// policy applied, the text printed, a line added to the report and the other
+// run-wide outputs) and frees the scene. With --jobs N, N scenes are checked
+// at a time, each in a host of its own (scene_jobs.h); a few scenes are held
+// at a time: of the scenes before only their counts are kept. With --merge
+// the scenes' findings come from the reports of the parts of a run instead.
 #include "baseline.h"
 #include "builtin_scene.h"
 #include "check_policy.h"
@@ -13,16 +16,20 @@
 #include "phase_clock.h"
 #include "host.h"
 #include "html_view.h"
+#include "merged_reports.h"
 #include "module_loader.h"
 #include "obj_reader.h"
 #include "options.h"
 #include "output_file.h"
 #include "output_paths.h"
+#include "parallel_tasks.h"
 #include "progress_line.h"
 #include "run_outputs.h"
 #include "scene_list.h"
+#include "scene_jobs.h"
 #include "scene_paths.h"
 #include "scene_report.h"
+#include "shard_split.h"
 #include "svg_view.h"
 #include "text_report.h"
 #include "untrusted_text.h"
@@ -30,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,41 +117,65 @@ void give_back_free_memory()
 #endif
 }
 
-bool load_scene(Host& host, const Options& options, const std::string& scene_file, std::string& error)
+// A scene checked, in the host of its slot, before it is emitted: its
+// report, and the warnings and errors to print when it is.
+struct CheckedScene {
+    SceneReport report;
+    std::vector<std::string> problems;
+};
+
+// How scenes are read: alone, a large file is read on every core, with its
+// progress shown; beside other scenes, each on one thread and silently.
+struct ReadingWay {
+    bool alone = true;
+};
+
+bool load_scene(Host& host, const Options& options, const ReadingWay& way, CheckedScene& checked,
+                std::string& error)
 {
+    const std::string& scene_file = checked.report.scene_file;
     if (scene_file.empty()) {
         build_builtin_scene(host.scene);
         return true;
     }
     std::string warning;
-    ProgressLine progress("reading " + printable(scene_file));
-    if (!read_obj_file(scene_file, host.scene, error, warning, [&progress](double done) { progress.update(done); }))
+    ObjReadOptions reading;
+    std::unique_ptr<ProgressLine> progress;
+    if (way.alone) {
+        progress = std::make_unique<ProgressLine>("reading " + printable(scene_file));
+        reading.progress = [&progress](double done) { progress->update(done); };
+    } else {
+        reading.threads = 1;
+    }
+    if (!read_obj_file(scene_file, host.scene, error, warning, reading))
         return false;
     if (!warning.empty() && !options.quiet)
-        print_error(warning);
+        checked.problems.push_back(warning);
     return true;
 }
 
-// Loads the scene and runs the command on it; returns the report, with the
-// error if the scene could not be read or run.
-SceneReport run_on_scene(Host& host, const Options& options, const std::string& scene_file)
+// Loads the scene and runs the command on it: its report, with the error
+// if the scene could not be read or run.
+void run_on_scene(Host& host, const Options& options, const ReadingWay& way, const std::string& scene_file,
+                  CheckedScene& checked)
 {
     open_new_scene(host);
-    SceneReport failure;
+    checked = CheckedScene{};
+    SceneReport& failure = checked.report;
     failure.scene_file = scene_file;
     failure.mode = host.select_mode;
-    if (!load_scene(host, options, scene_file, failure.error)) {
-        print_error(failure.error);
-        return failure;
+    if (!load_scene(host, options, way, checked, failure.error)) {
+        checked.problems.push_back(failure.error);
+        return;
     }
     const Outcome outcome = options.command.empty() ? choose_menu_item(host, "Select non-planar surfaces")
                                                     : run_command_string(host, options.command);
     if (!outcome.ok) {
         failure.error = outcome.error;
-        print_error(failure.error);
-        return failure;
+        checked.problems.push_back(failure.error);
+        return;
     }
-    return report_scene(host, scene_file);
+    checked.report = report_scene(host, scene_file);
 }
 
 void undo_and_print(Host& host)
@@ -206,6 +238,7 @@ struct SceneFiles {
     std::size_t named = 0;        // as given, before any was left out
     std::size_t excluded = 0;     // by --exclude
     std::size_t given_again = 0;  // the same file named more than once
+    std::size_t other_parts = 0;  // with --shard: in the other parts of the list
 };
 
 // The scene files of the run, from the command line and then each list in
@@ -237,9 +270,17 @@ bool gather_scene_files(const Options& options, ScenePaths& paths, SceneFiles& s
         scenes.excluded = scenes.named - files.size();
     }
     scenes.given_again = drop_repeated_files(files);
+    const bool builtin = options.scene_files.empty() && options.files_from.empty();
+    if (options.shard) {
+        if (builtin) {
+            error = "--shard splits a list of scene files, and none was given";
+            return false;
+        }
+        scenes.other_parts = keep_shard(files, options.shard->index, options.shard->count, paths);
+    }
     if (error = check_scene_count(options, files.size()); !error.empty())
         return false;
-    if (options.scene_files.empty() && options.files_from.empty())
+    if (builtin)
         files.push_back("");
     return true;
 }
@@ -263,30 +304,33 @@ struct Run {
     int status = ran;
 };
 
-// A scene read and the command run on it, its surfaces marked new or not,
-// its views and its fixed copy written: its report, before the rest of the
-// check policy.
-SceneReport check_scene(Host& host, const Options& options, const CheckPolicy& policy, const std::string& scene_file,
-                        int& status)
+// A scene checked, in the run's order: its problems printed, its surfaces
+// marked new or not (the baseline lends what moved away to the scenes in
+// this order), its views and its fixed copy written; its report, before
+// the rest of the check policy. No host with --merge: neither views nor a
+// fix are asked for then.
+void finish_scene(Host* host, const Options& options, const CheckPolicy& policy, CheckedScene& checked, int& status)
 {
-    stand_in::phase("start");
-    SceneReport report = run_on_scene(host, options, scene_file);
     stand_in::phase("checked");
+    for (const std::string& problem : checked.problems)
+        print_error(problem);
+    SceneReport& report = checked.report;
     // Before the fix, which mends only what the policy counts.
     mark_new(policy, report);
+    if (host == nullptr || !report.error.empty())
+        return;
     // The fix starts from the scene as it was read; the views show what the
-    // command selected, before any undo.
-    if (report.error.empty() && !options.fix_file.empty() && !write_fixed_scene(host, options, policy, report))
+    // command selected, before any undo, and come after the fix, whose page
+    // shows the fixed model.
+    if (!options.fix_file.empty() && !write_fixed_scene(*host, options, policy, report))
         status = failed;
-    // After the fix, whose page shows the fixed model.
-    if (report.error.empty() && !write_views(host, options, report))
+    if (!write_views(*host, options, report))
         status = failed;
-    return report;
 }
 
 // What a checked scene comes to, in the run's order: the policy applied,
 // the status, the text, the run-wide outputs.
-void emit_scene(Run& run, Host& host, SceneReport& report, bool several)
+void emit_scene(Run& run, Host* host, SceneReport& report, bool several)
 {
     const Options& options = run.options;
     const std::size_t counted = count_surfaces(run.policy, report);
@@ -297,36 +341,85 @@ void emit_scene(Run& run, Host& host, SceneReport& report, bool several)
         run.status = failed;
     else if (report.error.empty() && options.check && counted > 0 && run.status == ran)
         run.status = found_non_planar;
-    if (report.error.empty() && !options.quiet) {
-        print_scene_report(text_out, host, report);
+    if (report.error.empty() && !options.quiet && host != nullptr) {
+        print_scene_report(text_out, *host, report);
         if (report.fix)
             print_fix_report(text_out, report);
     }
     run.outputs.add(report);
-    if (report.error.empty() && options.undo && !options.quiet)
-        undo_and_print(host);
+    if (report.error.empty() && options.undo && !options.quiet && host != nullptr)
+        undo_and_print(*host);
     if (several && !options.quiet)
         print_summary_line(text_out, report);
 }
 
-// The run over every scene in turn; returns the exit status.
-int run_scenes(Host& host, Run& run, const SceneFiles& scenes)
+// A host with the plug-in started in it: one for each job, or for each
+// slot where the scenes wait in their hosts to be emitted.
+struct StartedHost {
+    Host host;
+    LoadedModule module;
+};
+
+using Hosts = std::vector<std::unique_ptr<StartedHost>>;
+
+bool start_hosts(const Options& options, unsigned count, Hosts& hosts, std::string& error)
+{
+    while (hosts.size() < count) {
+        auto started = std::make_unique<StartedHost>();
+        started->host.version = options.version;
+        started->host.select_mode = options.mode;
+        if (!start_module(started->host, options.module, started->module, error))
+            return false;
+        hosts.push_back(std::move(started));
+    }
+    return true;
+}
+
+void stop_hosts(Hosts& hosts)
+{
+    for (std::unique_ptr<StartedHost>& started : hosts)
+        stop_module(started->host, started->module);
+}
+
+// How N jobs check the scenes. The text of a scene (unless --quiet) and
+// --undo need the scene itself when it is emitted: it then waits in its
+// host, a host for each slot, and the slots are one more than the jobs, so
+// that a job done with a scene starts the next while the scene before it,
+// still being checked, holds up the emitting. Otherwise a scene is freed
+// as soon as it is checked and only its findings wait: a host for each
+// job, and four slots for each, so that a job is seldom held up by a large
+// scene before its own.
+struct JobLayout {
+    unsigned jobs = 1;
+    bool scenes_wait = true;  // a scene waits in its host until it is emitted
+    unsigned slots = 1;
+    unsigned hosts = 1;
+};
+
+JobLayout job_layout(const Options& options, unsigned jobs)
+{
+    JobLayout layout;
+    layout.jobs = std::max(jobs, 1u);
+    layout.scenes_wait = !options.quiet || options.undo || layout.jobs == 1;
+    layout.slots = layout.jobs == 1 ? 1 : layout.scenes_wait ? layout.jobs + 1 : 4 * layout.jobs;
+    layout.hosts = layout.scenes_wait ? layout.slots : layout.jobs;
+    return layout;
+}
+
+// What the run comes to once every scene is emitted: the summary, the
+// outputs finished; returns the exit status.
+int finish_run(Run& run, const SceneFiles& scenes)
 {
     const Options& options = run.options;
-    const bool several = scenes.named > 1;
-    for (const std::string& scene_file : scenes.files) {
-        SceneReport report = check_scene(host, options, run.policy, scene_file, run.status);
-        emit_scene(run, host, report, several);
-        stand_in::phase("emitted");
-        open_new_scene(host);
-        give_back_free_memory();
-    }
+    if (options.shard && !options.quiet)
+        std::fprintf(text_out, "Part %u of %u: %zu of the list's %zu scenes\n", options.shard->index,
+                     options.shard->count, scenes.files.size(), scenes.files.size() + scenes.other_parts);
     run.totals.excluded = scenes.excluded;
     run.totals.given_again = scenes.given_again;
     if (run.policy.baseline != nullptr)
         run.totals.baseline_gone = run.policy.baseline->gone();
     const bool with_policy = run.policy.baseline != nullptr || run.policy.fail_above.has_value();
-    if (several || options.quiet || !options.files_from.empty() || with_policy || scenes.excluded > 0 ||
+    if (scenes.named > 1 || options.quiet || !options.files_from.empty() || with_policy || scenes.excluded > 0 ||
         scenes.given_again > 0)
         print_run_summary(text_out, run.totals, {run.policy.baseline != nullptr, with_policy});
     std::vector<std::string> errors, notes;
@@ -337,6 +430,83 @@ int run_scenes(Host& host, Run& run, const SceneFiles& scenes)
     for (const std::string& error : errors)
         print_error(error);
     return run.status;
+}
+
+// The run over every scene; returns the exit status. Each scene is checked
+// on one of the jobs' threads into a slot, and emitted in the list's order.
+int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles& scenes)
+{
+    const ReadingWay way{layout.jobs == 1};
+    std::vector<CheckedScene> checked(layout.slots);
+    const auto host_of = [&](unsigned worker, unsigned slot) -> Host& {
+        return hosts[layout.scenes_wait ? slot : worker]->host;
+    };
+    // Beside other jobs, a scene and its findings are freed by a job, not
+    // by the emitting thread that all wait for (and in the memory of the
+    // thread that made them).
+    const auto check = [&](unsigned worker, unsigned slot, std::size_t scene) {
+        Host& host = host_of(worker, slot);
+        checked[slot] = CheckedScene{};
+        if (layout.jobs > 1) {
+            open_new_scene(host);
+            give_back_free_memory();
+        }
+        if (layout.jobs == 1)
+            stand_in::phase("start");
+        run_on_scene(host, run.options, way, scenes.files[scene], checked[slot]);
+        if (!layout.scenes_wait) {
+            // Only the findings wait; what pointed into the scene goes with it.
+            for (FoundSurface& surface : checked[slot].report.found)
+                surface.surface = nullptr;
+            open_new_scene(host);
+        }
+    };
+    const auto emit = [&](unsigned slot, std::size_t) {
+        Host* host = layout.scenes_wait ? &hosts[slot]->host : nullptr;
+        finish_scene(host, run.options, run.policy, checked[slot], run.status);
+        emit_scene(run, host, checked[slot].report, scenes.named > 1);
+        stand_in::phase("emitted");
+        if (layout.jobs == 1) {
+            checked[slot] = CheckedScene{};
+            open_new_scene(*host);
+            give_back_free_memory();
+        }
+        return true;
+    };
+    // The allocator's first trim sets it up for the thread that calls it;
+    // two jobs must not do so at once (where nothing else has set it up,
+    // as under AddressSanitizer, which allocates on its own), so this
+    // thread does it first.
+    if (layout.jobs > 1)
+        give_back_free_memory();
+    run_in_list_order(scenes.files.size(), layout.jobs, layout.slots, check, emit);
+    return finish_run(run, scenes);
+}
+
+// The run over every scene with --merge: each scene's findings taken from
+// the report of the part that checked it, in the list's order. A scene
+// that no report holds, or a report line that the list does not hold, ends
+// the run with its outputs abandoned: a run that lacks scenes says nothing.
+int run_merged_scenes(MergedReports& merged, Run& run, const SceneFiles& scenes)
+{
+    std::string error;
+    CheckedScene checked;
+    for (const std::string& scene_file : scenes.files) {
+        if (!merged.take(scene_file, checked.report, error))
+            break;
+        checked.problems.clear();
+        if (!checked.report.error.empty())
+            checked.problems.push_back(checked.report.error);
+        finish_scene(nullptr, run.options, run.policy, checked, run.status);
+        emit_scene(run, nullptr, checked.report, scenes.named > 1);
+    }
+    if (error.empty())
+        merged.finish(error);
+    if (!error.empty()) {
+        print_error(error);
+        return failed;
+    }
+    return finish_run(run, scenes);
 }
 
 }  // namespace
@@ -386,17 +556,26 @@ int main(int argc, char** argv)
         run.status = failed;
     }
 
-    Host host;
-    host.version = options.version;
-    host.select_mode = options.mode;
-    LoadedModule module;
-    if (!start_module(host, options.module, module, error)) {
+    if (!options.merge_reports.empty()) {
+        MergedReports merged;
+        if (!merged.open(options.merge_reports, error)) {
+            print_error(error);
+            return failed;
+        }
+        return run_merged_scenes(merged, run, scenes);
+    }
+    // No more jobs than scenes: a single scene is read on every core instead.
+    const unsigned jobs = std::min<std::size_t>(options.jobs > 0 ? options.jobs : usable_cores(), scenes.files.size());
+    const JobLayout layout = job_layout(options, jobs);
+    Hosts hosts;
+    if (!start_hosts(options, layout.hosts, hosts, error)) {
+        stop_hosts(hosts);
         print_error(error);
         return failed;
     }
     if (!options.quiet)
-        print_tools_menu(host);
-    const int status = run_scenes(host, run, scenes);
-    stop_module(host, module);
+        print_tools_menu(hosts.front()->host);
+    const int status = run_scenes(hosts, layout, run, scenes);
+    stop_hosts(hosts);
     return status;
 }

@@ -87,6 +87,41 @@ std::string take_baseline(Options& o, const std::string& v)
     return {};
 }
 
+// The most scenes checked at a time, and the most parts a list is split
+// into: far above any machine's cores or any CI's jobs, low enough that a
+// slip of the keyboard does not start a million hosts.
+constexpr unsigned most_jobs = 1024, most_shards = 100000;
+
+std::string take_jobs(Options& o, const std::string& v)
+{
+    if (!read_count(v, most_jobs, o.jobs))
+        return quoted(v) + " is not a number of jobs (a whole number from 1 to " + std::to_string(most_jobs) + ")";
+    return {};
+}
+
+// "I/N": the I-th of N parts.
+std::string take_shard(Options& o, const std::string& v)
+{
+    const std::string problem = quoted(v) + " is not a part of the list (I/N: the I-th of N parts, 1 <= I <= N)";
+    const size_t slash = v.find('/');
+    Shard shard;
+    if (slash == std::string::npos || !read_count(v.substr(0, slash), most_shards, shard.index) ||
+        !read_count(v.substr(slash + 1), most_shards, shard.count) || shard.index > shard.count)
+        return problem;
+    if (o.shard)
+        return "--shard is given twice";
+    o.shard = shard;
+    return {};
+}
+
+std::string take_merge(Options& o, const std::string& v)
+{
+    if (v.empty())
+        return "--merge needs a report's file name";
+    o.merge_reports.push_back(v);
+    return {};
+}
+
 const OptionRow option_table[] = {
     {"--mode", "surface|vertex|object", "the select mode (default surface)",
      [](Options& o, const std::string& v) {
@@ -119,6 +154,12 @@ const OptionRow option_table[] = {
          o.excludes.push_back(v);
          return std::string();
      }},
+    {"--jobs", "N", "check N scenes at a time (default: every core); the output is one job's",
+     take_jobs},
+    {"--shard", "I/N", "check only the I-th of N parts of the scene list (by a hash of each path)",
+     take_shard},
+    {"--merge", "REPORT", "take each scene's findings from the parts' --report files; repeatable",
+     take_merge},
     {"--quiet", nullptr, "print only the summary line and the errors",
      [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
     {"--view", "FILE.html", "write the 3D view of one scene, a page that opens offline", nullptr, &Options::view_file},
@@ -150,6 +191,21 @@ const OptionRow* find_option(const std::string& name)
     return nullptr;
 }
 
+// What --merge cannot be given with: it checks no scene itself, so what
+// needs a scene read cannot be done.
+std::string merge_conflicts(const Options& options)
+{
+    const std::pair<bool, const char*> needs_scenes[] = {
+        {options.shard.has_value(), "--shard"}, {!options.fix_file.empty(), "--fix"},
+        {!options.view_file.empty(), "--view"},  {!options.svg_file.empty(), "--svg"},
+        {options.undo, "--undo"},                {!options.command.empty(), "--command"}};
+    for (const auto& [given, option] : needs_scenes) {
+        if (given)
+            return std::string("--merge takes the findings from reports, and ") + option + " needs the scenes checked";
+    }
+    return {};
+}
+
 }  // namespace
 
 bool read_number(const std::string& text, double& number)
@@ -166,6 +222,15 @@ bool read_number(const std::string& text, double& number)
     if (first == end || problem != std::errc() || stop != text.data() + end || !std::isfinite(value))
         return false;
     number = value;
+    return true;
+}
+
+bool read_count(const std::string& text, unsigned most, unsigned& count)
+{
+    double number = 0;
+    if (!read_number(text, number) || number < 1 || number > most || number != std::floor(number))
+        return false;
+    count = unsigned(number);
     return true;
 }
 
@@ -245,6 +310,11 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
     if (options.accept_new && options.write_baseline_file.empty()) {
         error = "--accept-new lets --write-baseline write new surfaces, and no --write-baseline is given";
         return false;
+    }
+    if (!options.merge_reports.empty()) {
+        error = merge_conflicts(options);
+        if (!error.empty())
+            return false;
     }
     error = check_scene_count(options, options.scene_files.size());
     return error.empty();

@@ -11,6 +11,12 @@
 
 namespace stand_in {
 
+// The I-th of N parts of the scene list (shard_split.h): index from 1 to count.
+struct Shard {
+    unsigned index = 1;
+    unsigned count = 1;
+};
+
 struct Options {
     std::string module;  // the plug-in module; by default the one beside orrim
     std::vector<std::string> scene_files;
@@ -29,6 +35,9 @@ struct Options {
     bool accept_new = false;            // --write-baseline may write surfaces new to --baseline
     std::optional<double> fail_above;   // only surfaces off their plane by more count for --check
     std::string fix_file;
+    unsigned jobs = 0;                  // scenes checked at a time; 0: every core the process may use
+    std::optional<Shard> shard;         // check only this part of the scene list
+    std::vector<std::string> merge_reports;  // the parts' reports a run takes its scenes from
     SelectMode mode = SelectMode::surface;
     double version = 4.0;
     bool undo = false;
@@ -55,6 +64,10 @@ std::string check_scene_count(const Options& options, size_t scene_count);
 // it, decimal only (no hexadecimal, no infinity, no NaN); false when the
 // text is no such number.
 bool read_number(const std::string& text, double& number);
+
+// A count as the options take it: a whole number read as read_number reads
+// it, from 1 to most; false otherwise.
+bool read_count(const std::string& text, unsigned most, unsigned& count);
 
 // The files the options ask orrim to write, each with its option.
 std::vector<OutputPath> output_paths(const Options& options);
