@@ -29,6 +29,8 @@ struct Options {
     bool accept_new = false;            // --write-baseline may write surfaces new to --baseline
     std::optional<double> fail_above;   // only surfaces off their plane by more count for --check
     std::string fix_file;
+    std::optional<double> max_move;  // --fix moves vertices this far at most to flatten faces first
+    bool keep_faces = false;         // --fix leaves what moves do not flatten as it was
     SelectMode mode = SelectMode::surface;
     double version = 4.0;
     bool undo = false;
