@@ -80,6 +80,20 @@ public:
         return record;
     }
 
+    // Room for count more records in one chunk of their own, placed after
+    // every record appended so far; the caller writes each of them before
+    // they are read. Separate threads may write separate records.
+    T* append_block(size_t count)
+    {
+        if (count == 0)
+            return nullptr;
+        add_chunk(count);
+        Chunk& chunk = chunks_.back();
+        chunk.size = count;
+        size_ += count;
+        return chunk.data;
+    }
+
     size_t size() const { return size_; }
 
     // Whether large chunks ask for huge pages (they do by default).

@@ -76,6 +76,21 @@ Surface* Scene::add_surface(Object* owner, int type, const std::vector<Vertex>& 
     return &surface->record;
 }
 
+SurfaceBlock Scene::add_surface_block(size_t surfaces, size_t corners)
+{
+    return SurfaceBlock(surfaces_.append_block(surfaces), vertices_.append_block(corners),
+                        surface_vertices_.append_block(corners), nodes_.append_block(surfaces + corners));
+}
+
+void Scene::append_surfaces(Object* owner, List* first, List* last, int count)
+{
+    if (count == 0)
+        return;
+    append(owner->surfaces, owner->last_surface, first);
+    owner->last_surface = last;
+    owner->surface_total += count;
+}
+
 std::vector<Surface*> Scene::surfaces()
 {
     std::vector<Surface*> all;

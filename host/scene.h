@@ -50,6 +50,52 @@ inline const HostSurface* host_surface(const Surface* surface)
 // "object:face", the way the host names a surface to the user.
 std::string describe(const Surface* surface);
 
+// Surfaces added all at once by a reader that knows every one of them
+// first: the records of all their corners are taken in one block per kind
+// and laid out as add_surface lays them out one after another. Each surface
+// is then written on its own (separate threads may write separate
+// surfaces), and each object's surfaces are put in its list in order by
+// Scene::append_surfaces.
+class SurfaceBlock {
+public:
+    SurfaceBlock() = default;
+    SurfaceBlock(HostSurface* surfaces, Vertex* vertices, SurfaceVertex* surface_vertices, List* nodes)
+        : surfaces_(surfaces), vertices_(vertices), surface_vertices_(surface_vertices), nodes_(nodes)
+    {
+    }
+
+    // Where the position of the block's corner `corner` goes, written by the
+    // caller.
+    Vertex& corner(size_t corner) { return vertices_[corner]; }
+
+    // Writes the block's surface `index`, whose corners are the block's
+    // `count` corners from `first_corner` on: its record, its corner records
+    // and its corner list. Returns the node that holds it in its object's
+    // list, whose next is null.
+    List* write(size_t index, size_t first_corner, unsigned short count, Object* owner, int type, int face_number,
+                int source_line)
+    {
+        HostSurface* surface = &surfaces_[index];
+        *surface = HostSurface{{nullptr, count}, type, owner, face_number, source_line};
+        // The nodes lie as add_surface makes them: the surface's corner
+        // nodes, then the node that holds it in its object's list.
+        List* nodes = &nodes_[first_corner + index];
+        for (size_t i = 0; i < count; ++i) {
+            surface_vertices_[first_corner + i].vertex = &vertices_[first_corner + i];
+            nodes[i] = List{&surface_vertices_[first_corner + i], i + 1 < count ? &nodes[i + 1] : nullptr};
+        }
+        surface->record.vertices = count > 0 ? &nodes[0] : nullptr;
+        nodes[count] = List{&surface->record, nullptr};
+        return &nodes[count];
+    }
+
+private:
+    HostSurface* surfaces_ = nullptr;
+    Vertex* vertices_ = nullptr;
+    SurfaceVertex* surface_vertices_ = nullptr;
+    List* nodes_ = nullptr;
+};
+
 class Scene {
 public:
     Scene();
@@ -75,6 +121,14 @@ public:
     // A surface whose vertex_count says something else than its list holds.
     Surface* add_surface(Object* owner, int type, const std::vector<Vertex>& corners,
                          unsigned short vertex_count);
+
+    // Room for `surfaces` surfaces with `corners` corners in all, after
+    // every surface added so far, to be written through the block.
+    SurfaceBlock add_surface_block(size_t surfaces, size_t corners);
+    // Puts `count` surfaces written in a block at the end of owner's list:
+    // the nodes from first to last, already chained in order, whose face
+    // numbers follow the surfaces the object has.
+    void append_surfaces(Object* owner, List* first, List* last, int count);
 
     // Every surface in the order it was added.
     std::vector<Surface*> surfaces();

@@ -1,14 +1,25 @@
 #include "obj_reader.h"
+#include "parallel_tasks.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 using stand_in::Scene;
 
@@ -88,6 +99,21 @@ const ReadCase read_cases[] = {
      "call other.obj\ncsh rm -rf /tmp/x\n" + std::string(three) + "f 1 2 3\n", {"default:1 0 [1 2 3]"},
      "t.obj: skipped what carries no polygon: 1 call, 1 csh"},
     {"empty_file", "", {}, ""},
+    {"no_line_end_at_the_end", std::string(three) + "f 1 2 3", {"default:1 0 [1 2 3]"}, ""},
+    {"tabs_and_trailing_blanks", "v\t1\t0\t0 \nv 2 0 0\t\r\nv  3 1 0  \nf\t1  2\t3 \t\n",
+     {"default:1 0 [1 2 3]"}, ""},
+    {"signs_and_leading_zeros", "v +1 0 0\nv 2.0e0 -0 +0\nv 3 1 0\nf 000000000001 -0000000002 3\n",
+     {"default:1 0 [1 2 3]"}, ""},
+    {"comment_after_a_face", std::string(three) + "f 1 2 3 # a face\nl 1 2#\n", {"default:1 0 [1 2 3]", "default:2 1 [1 2]"},
+     ""},
+    // A backslash carries a comment or an ignored statement over the next
+    // line, and what was on it is part of the comment or ignored too.
+    {"comment_carried_over_a_face", std::string(three) + "# note \\\nf 1 2 3\nf 3 2 1\n", {"default:1 0 [3 2 1]"}, ""},
+    {"ignored_statement_carried_over_a_face", std::string(three) + "vt 0 0 \\\r\nf 1 2 3\ns off\\\nf 2 3 1\nf 3 2 1\n",
+     {"default:1 0 [3 2 1]"}, ""},
+    {"backslash_on_the_last_line", std::string(three) + "f 1 2 3 \\", {"default:1 0 [1 2 3]"}, ""},
+    {"backslash_glued_to_a_number", "v 1 0\\\n0\nv 2 0 0\nv 3 1 0\nf 1 2\\\n3\n", {"default:1 0 [1 2 3]"}, ""},
+    {"every_blank_between_words", "v 1\v0\f0\nv 2\r0 0\nv 3 1 0\nf 1\v2\f3\n", {"default:1 0 [1 2 3]"}, ""},
 };
 
 class ObjRead : public testing::TestWithParam<ReadCase> {};
@@ -111,9 +137,16 @@ TEST(ObjReader, RoundsCoordinatesToTheNearestFloat)
 {
     const char* texts[] = {"1.00000005960464477539062500001", "1.0000000596046447753906249999",
                            "16777217.000000001", "3.4028235677973366e38", "1e-45", "-0.0", "+2.5", "1e-50", "-1e-60",
-                           "1e-400", "-1e-400", "+1e-400"};
+                           "1e-400", "-1e-400", "+1e-400",
+                           // At the edges of single precision: the least normal number, the largest
+                           // subnormal, the least, a decimal nearer half the least than zero, and zero
+                           // written with digits and an exponent that is out of any range.
+                           "1.17549435e-38", "1.1754942e-38", "1.4e-45", "7.1e-46", "-7.1e-46", "0.000e-999999",
+                           "-0e99999", "0.0000000000000000000000000000000000000000000000001"};
     const float expected[] = {1.00000012f, 1.0f, 16777218.0f, 3.40282347e38f, 1e-45f, -0.0f, 2.5f, 0.0f, -0.0f,
-                              0.0f, -0.0f, 0.0f};
+                              0.0f, -0.0f, 0.0f,
+                              1.17549435e-38f, 1.1754942e-38f, 1.4e-45f, 1.4e-45f, -1.4e-45f, 0.0f,
+                              -0.0f, 0.0f};
     for (size_t i = 0; i < std::size(texts); ++i) {
         Scene scene;
         std::string error, warning;
@@ -186,6 +219,19 @@ const MalformedCase malformed_cases[] = {
     {"error_in_a_continued_statement", good_start + "f 1 \\\n 2 \\\n x\n", "m.obj:7: \"x\" is not a vertex index"},
     {"binary_data", good_start + std::string("\x7f" "ELF\x01\x01\x01\0\0\0", 10) + "\n",
      "m.obj: the file holds NUL bytes: it is binary data or UTF-16 text, not an OBJ file"},
+    // NUL bytes are named before anything else wrong, wherever they are.
+    {"nul_after_a_bad_statement", good_start + "bogus\n" + std::string(1, '\0'),
+     "m.obj: the file holds NUL bytes: it is binary data or UTF-16 text, not an OBJ file"},
+    // Every statement is read before any index is resolved: a bad statement
+    // is named before an earlier index that names no vertex.
+    {"bad_statement_after_a_bad_index", good_start + "f 1 2 9\nv 1 x 0\n", "m.obj:8: \"x\" is not a number"},
+    {"first_of_two_bad_indices", good_start + "f 1 2 9\nf -9 1 2\n",
+     "m.obj:7: vertex index 9 refers to no vertex: the file defines 3"},
+    {"number_with_a_plus_sign_after_a_digit", good_start + "v 0 0 1+\n", "m.obj:7: \"1+\" is not a number"},
+    {"index_out_of_32_bits", good_start + "f 1 2 2147483648\n", "m.obj:7: \"2147483648\" is not a vertex index"},
+    {"index_with_a_plus_sign", good_start + "f 1 2 +3\n", "m.obj:7: \"+3\" is not a vertex index"},
+    {"index_glued_to_a_comment_that_goes_on", good_start + "f 1 2 3#\\\nf 1 2 0\nf 1 0 2\n",
+     "m.obj:9: \"0\" is not a vertex index"},
     {"utf16_text", std::string("\xff\xfe" "v\0 \0" "0\0", 8),
      "m.obj: the file is UTF-16 text, not an OBJ file (OBJ files are 8-bit text)"},
 };
@@ -231,6 +277,187 @@ TEST(ObjReader, SaysWhyAFileCannotBeRead)
         EXPECT_FALSE(stand_in::read_obj_file(path, scene, error, warning));
         EXPECT_EQ(error, "cannot read the scene file " + path + ": " + std::strerror(reason));
     }
+}
+
+// Everything a read leaves in the scene, exactly: each object, each surface
+// with its type, line and corners (bit for bit), or the error; and the warning.
+std::string everything(bool read, Scene& scene, const std::string& error, const std::string& warning)
+{
+    if (!read)
+        return "error " + error + " objects " + std::to_string(scene.object_count()) + " surfaces " +
+               std::to_string(scene.surfaces().size());
+    std::string out = warning + "\n";
+    for (Surface* surface : scene.surfaces()) {
+        const stand_in::HostSurface* full = stand_in::host_surface(surface);
+        out += stand_in::describe(surface) + " type " + std::to_string(full->type) + " line " +
+               std::to_string(full->source_line) + ":";
+        for (const Vertex& corner : corners_of(surface)) {
+            char number[96];
+            std::snprintf(number, sizeof number, " %a,%a,%a", double(corner.x), double(corner.y), double(corner.z));
+            out += number;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string everything(const std::string& text, const stand_in::ObjReadOptions& options)
+{
+    Scene scene;
+    std::string error, warning;
+    const bool read = stand_in::read_obj_text(text, "p.obj", scene, error, warning, options);
+    return everything(read, scene, error, warning);
+}
+
+stand_in::ObjReadOptions one_thread()
+{
+    stand_in::ObjReadOptions options;
+    options.threads = 1;
+    return options;
+}
+
+stand_in::ObjReadOptions in_parts_of(size_t bytes)
+{
+    stand_in::ObjReadOptions options;
+    options.threads = 3;
+    options.split_above = 0;
+    options.part_size = bytes;
+    return options;
+}
+
+// Texts whose statements refer to what earlier lines set: read in parts, cut
+// after every byte where a part can end, they must give what one thread gives.
+const std::string texts_in_parts[] = {
+    // Negative indices back into earlier parts, forward references into later ones.
+    "v 1 0 0\nv 2 0 0\nv 3 0 0\nf -3 -2 -1\nf 4 5 6\nv 4 0 0\nf -4 -1 -2\nv 5 0 0\nv 6 1 0\nf -6 -1 -3\n",
+    // Groups: the group in force carries into the next part; a name used again
+    // continues its object, also the one a part starts in.
+    "v 1 0 0\nv 2 0 0\nv 3 0 0\ng a\nf 1 2 3\nf 2 3 1\ng b\nf 3 1 2\no a\nf 1 3 2\ng\nf 2 1 3\ng b\nl 1 2\np 3\n",
+    "v 1 0 0\nv 2 0 0\nv 3 0 0\nf 1 2 3\ng x\ng default\nf 3 2 1\ng y\no\nf 2 3 1\n",
+    // Statements carried over lines, CR LF line ends and a byte-order mark.
+    "\xef\xbb\xbfv 1 0 0\r\nv 2 \\\r\n 0 0\r\nv 3 0 0\r\nf 1 \\\n2 \\\r\n3\r\n# c \\\r\nf 3 2 1\r\nf 3 1 2 \\",
+    // Skipped statements in several parts, counted together.
+    "v 1 0 0\nv 2 0 0\nv 3 0 0\ncurv 0 1 1 2\nf 1 2 3\ncstype bezier\ncurv 0 1 2 3\nend\nf 3 2 1\n",
+    // Errors: the first statement that is wrong wins over a bad index before it,
+    // NUL bytes over everything, and of two bad indices the first.
+    "v 1 0 0\nv 2 0 0\nv 3 0 0\nf 1 2 3\nf 1 2 7\nf 1 2 3\nv 0 q 0\nf 1 2 3\n",
+    "v 1 0 0\nv 2 0 0\nbogus\nv 3 0 0\nf 1 2 3\n" + std::string(1, '\0') + "\n",
+    "v 1 0 0\nv 2 0 0\nv 3 0 0\nf 1 2 3\nf 1 2 -4\nv 4 0 0\nf 1 2 3\nf 1 2 9\n",
+    "v 1 0 0\nv 2 0 0\nv 3 0 0\nf 1 2 3\nf 1 2 3\nf -1 -2 -3\nf 3 2 \\\n 0\n",
+};
+
+TEST(ObjReaderParts, GiveWhatOneThreadGivesWhereverTheTextIsCut)
+{
+    for (const std::string& text : texts_in_parts) {
+        const std::string alone = everything(text, one_thread());
+        for (size_t bytes = 1; bytes <= text.size(); ++bytes)
+            ASSERT_EQ(everything(text, in_parts_of(bytes)), alone) << "parts of " << bytes << " bytes of " << text;
+    }
+}
+
+// The cases of the tables above, read in parts of a few bytes.
+TEST(ObjReaderParts, GiveWhatOneThreadGivesForEveryCase)
+{
+    std::vector<std::string> texts;
+    for (const ReadCase& c : read_cases)
+        texts.push_back(c.text);
+    for (const MalformedCase& c : malformed_cases)
+        texts.push_back(c.text);
+    for (const std::string& text : texts) {
+        const std::string alone = everything(text, one_thread());
+        for (size_t bytes : {1, 2, 3, 5, 8, 13, 21})
+            ASSERT_EQ(everything(text, in_parts_of(bytes)), alone) << "parts of " << bytes << " bytes of " << text;
+    }
+}
+
+// A file large enough to be read in parts by default: many groups, negative
+// and positive indices, lines carried over; the same as one thread gives.
+TEST(ObjReaderParts, ReadALargeFileAsOneThreadDoes)
+{
+    std::string text;
+    for (int i = 0; i < 40000; ++i) {
+        text += "v " + std::to_string(i) + ".25 " + std::to_string(i % 7) + "e-3 -" + std::to_string(i % 11) + "\n";
+        if (i % 1000 == 999)
+            text += "g group" + std::to_string(i % 3000) + "\n";
+        if (i >= 3)
+            text += i % 5 == 0 ? "f -1 -2 \\\n-3 " + std::to_string(i - 2) + "\r\n" : "f " + std::to_string(i) + " -2 -3\n";
+    }
+    ASSERT_GT(text.size(), stand_in::default_split_above);
+    stand_in::ObjReadOptions all_cores;
+    all_cores.threads = 4;
+    EXPECT_EQ(everything(text, all_cores), everything(text, one_thread()));
+}
+
+// Progress is told on the calling thread only, rising from 0 to at most 1.
+TEST(ObjReaderParts, TellProgressOnTheCallingThread)
+{
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "v 0 0 " + std::to_string(i) + "\nf -1 -1\n";
+    std::vector<double> told;
+    bool elsewhere = false;
+    stand_in::ObjReadOptions options = in_parts_of(text.size() / 8);
+    const std::thread::id caller = std::this_thread::get_id();
+    options.progress = [&](double fraction) {
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        told.push_back(fraction);
+    };
+    Scene scene;
+    std::string error, warning;
+    ASSERT_TRUE(stand_in::read_obj_text(text, "p.obj", scene, error, warning, options)) << error;
+    EXPECT_FALSE(elsewhere);
+    ASSERT_FALSE(told.empty());
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_GE(told[i], i == 0 ? 0.0 : told[i - 1]);
+        EXPECT_LE(told[i], 1.0);
+    }
+}
+
+// A task that throws stops the tasks not started yet, and its exception
+// reaches the caller.
+TEST(ParallelTasks, ThrowWhatATaskThrows)
+{
+    std::atomic<int> ran{0};
+    EXPECT_THROW(stand_in::run_tasks(400, 4,
+                                     [&](size_t task) {
+                                         ++ran;
+                                         if (task == 3)
+                                             throw std::runtime_error("task 3");
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                     }),
+                 std::runtime_error);
+    EXPECT_LT(ran.load(), 100);
+}
+
+// A file on disk (mapped) and the same bytes through a FIFO (read as they
+// come) give what the text gives.
+TEST(ObjReader, ReadsAFileAndAFifoLikeText)
+{
+    const std::string text = std::string(three) + "g a\nf 1 2 3\nf -1 -2 -3\n";
+    const std::string expected = everything(text, one_thread());
+    ASSERT_NE(expected.find("a:2"), std::string::npos);
+    const std::filesystem::path folder = testing::TempDir();
+    const std::filesystem::path file = folder / "mapped.obj";
+    std::ofstream(file, std::ios::binary) << text;
+    std::vector<std::filesystem::path> paths{file};
+#if !defined(_WIN32)
+    const std::filesystem::path fifo = folder / "scene_fifo.obj";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+    paths.push_back(fifo);
+#endif
+    for (const std::filesystem::path& path : paths) {
+        Scene scene;
+        std::string error, warning;
+        const bool read = stand_in::read_obj_file(path.string(), scene, error, warning);
+        EXPECT_EQ(everything(read, scene, error, warning), expected) << path;
+    }
+#if !defined(_WIN32)
+    writer.join();
+    std::filesystem::remove(fifo);
+#endif
+    std::filesystem::remove(file);
 }
 
 TEST(ObjReader, ReadsAStreamLikeText)

@@ -1,18 +1,19 @@
 #include "obj_reader.h"
 
+#include "obj_part.h"
+#include "obj_numbers.h"
+#include "parallel_tasks.h"
+#include "scene_file_bytes.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -20,404 +21,344 @@ namespace stand_in {
 
 namespace {
 
-// Statements of free-form geometry and of display and rendering: they carry
-// no polygon, so they are skipped, and counted for one warning.
-const char* const skipped_statements[] = {
-    "cstype", "deg",   "bmat",    "step",     "curv",     "curv2",      "surf",      "parm",
-    "trim",   "hole",  "scrv",    "sp",       "end",      "con",        "mg",        "bevel",
-    "c_interp", "d_interp", "lod", "usemap", "maplib", "shadow_obj", "trace_obj", "ctech",
-    "stech",
-    // Another file's statements, or a shell command: never followed, never run.
-    "call", "csh",
-};
+using obj::ObjPart;
 
-// Statements that matter to a renderer, not to a selection: accepted silently.
-const char* const ignored_statements[] = {"vt", "vn", "vp", "s", "usemtl", "mtllib"};
+// The share of the work that parsing the text is taken to be; building the
+// scene is the rest.
+constexpr double parsing_share = 0.8;
 
-bool is_one_of(std::string_view word, const char* const* first, const char* const* last)
+// Parts to a thread when the text is cut: more than one, so that a thread
+// slowed by others on its core leaves its share to the rest.
+constexpr size_t parts_per_thread = 4;
+
+// UTF-16 (with its byte-order mark) is no OBJ file; the NUL bytes of
+// UTF-16 without it or of binary data are found while the lines are counted.
+bool is_utf16(std::string_view text)
 {
-    for (; first != last; ++first)
-        if (word == *first)
-            return true;
-    return false;
+    return text.size() >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff'));
 }
 
-bool is_blank(char c)
+size_t part_size_for(std::string_view text, unsigned threads, const ObjReadOptions& options)
 {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+    if (threads < 2 || text.size() <= options.split_above)
+        return std::max<size_t>(text.size(), 1);
+    if (options.part_size != 0)
+        return options.part_size;
+    return std::max<size_t>(text.size() / (threads * parts_per_thread), 1);
 }
 
-// The words of one statement, up to a '#' that starts a comment (even glued
-// to the word before it).
-class Words {
+// The progress of work spread over threads, in units done (bytes of text,
+// elements built), told on the calling thread only, from start to end of
+// the whole read's fraction.
+class SharedProgress {
 public:
-    explicit Words(std::string_view text) : rest_(text) {}
-
-    bool next(std::string_view& word)
+    SharedProgress(const ReadProgress& progress, double start, double end, size_t total)
+        : progress_(progress), start_(start), end_(end), total_(double(std::max<size_t>(total, 1)))
     {
-        size_t start = 0;
-        while (start < rest_.size() && is_blank(rest_[start]))
-            ++start;
-        if (start == rest_.size() || rest_[start] == '#')
-            return false;
-        size_t end = start;
-        while (end < rest_.size() && !is_blank(rest_[end]) && rest_[end] != '#')
-            ++end;
-        word = rest_.substr(start, end - start);
-        rest_.remove_prefix(end);
-        return true;
+    }
+
+    void add(size_t done)
+    {
+        if (!progress_)
+            return;
+        const size_t so_far = done_ += done;
+        if (std::this_thread::get_id() == caller_)
+            progress_(start_ + (end_ - start_) * std::min(1.0, double(so_far) / total_));
     }
 
 private:
-    std::string_view rest_;
+    const ReadProgress& progress_;
+    double start_, end_, total_;
+    std::atomic<size_t> done_{0};
+    std::thread::id caller_ = std::this_thread::get_id();
 };
 
-// An error quotes at most this many bytes of the file's text: a line of
-// megabytes makes a message of one line all the same.
-constexpr size_t longest_quote = 80;
-
-// The text in quotes, cut after longest_quote bytes (never inside a UTF-8
-// sequence) with "..." after the quote to say so.
-std::string quoted(std::string_view text)
-{
-    if (text.size() <= longest_quote)
-        return "\"" + std::string(text) + "\"";
-    size_t end = longest_quote;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
-        --end;
-    return "\"" + std::string(text.substr(0, end)) + "\"... (cut)";
-}
-
-// Whether a number that single precision cannot hold is too small for it
-// rather than too large. Double precision tells most; past its range, strtod
-// says which way by returning zero or infinity.
-bool underflows(const std::string& text)
-{
-    errno = 0;
-    const double magnitude = std::fabs(std::strtod(text.c_str(), nullptr));
-    return magnitude < 1.0;
-}
-
-// The single-precision number nearest to the decimal text. A magnitude too
-// small for single precision rounds to zero (keeping its sign); one too large
-// is an error however it is written (1e400, 400 digits, inf), and so is nan.
-std::string parse_coordinate(std::string_view text, float& value)
-{
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+')
-        ++first;
-    const std::from_chars_result result = std::from_chars(first, last, value);
-    if (result.ptr != last || (result.ec != std::errc() && result.ec != std::errc::result_out_of_range))
-        return quoted(text) + " is not a number";
-    if (std::isnan(value) && result.ec == std::errc())
-        return quoted(text) + " is not a number";
-    if (result.ec == std::errc::result_out_of_range) {
-        if (!underflows(std::string(first, last)))
-            return quoted(text) + " is outside the range of single precision";
-        value = *first == '-' ? -0.0f : 0.0f;
-    } else if (std::isinf(value)) {
-        return quoted(text) + " is outside the range of single precision";
-    }
-    return "";
-}
-
-// Indices are kept in 32 bits: a file with more vertices than that is refused.
-constexpr long most_indices = 0x7fffffffL;
-
-bool parse_index(std::string_view text, long& value)
-{
-    const char* last = text.data() + text.size();
-    const std::from_chars_result result = std::from_chars(text.data(), last, value);
-    return result.ec == std::errc() && result.ptr == last && value != 0 && value >= -most_indices &&
-           value <= most_indices;
-}
-
-// A face, line or point statement whose vertex indices are resolved once the
-// whole file has been read: an index may name a vertex defined later.
-struct PendingElement {
-    std::int32_t type;
-    std::int32_t group;
-    std::int32_t line;
-    std::int32_t vertices_before;  // vertices defined before the statement: where negative indices count from
-    std::uint32_t corner_count;
-    std::size_t first_corner;      // into the parser's corner indices, as the file wrote them
+// Where a part's vertices, surfaces, corners and lines start among the
+// whole file's, and which object and place in it each of its groups has.
+struct PartPlace {
+    size_t first_vertex = 0;
+    size_t first_surface = 0;
+    size_t first_corner = 0;
+    std::int64_t first_line = 0;
+    // Each group of the part has a slot: groups that are the same object
+    // (the group a part starts in, named again in it) share one.
+    std::vector<size_t> slot_of_group;
+    std::vector<Object*> slot_owner;
+    std::vector<int> slot_faces_before;  // the object's surfaces in the parts before
+    std::vector<int> slot_surfaces;
 };
 
-struct ElementKind {
-    const char* keyword;
-    int type;
-    size_t fewest;
-    const char* what;
-};
-
-const ElementKind element_kinds[] = {
-    {"f", face_surface_type, 2, "a face"},
-    {"fo", face_surface_type, 2, "a face"},
-    {"l", line_surface_type, 2, "a line"},
-    {"p", point_surface_type, 1, "a point element"},
-};
-
-// How often, in statements, a long read tells its progress, and the share of
-// the work that parsing the text is taken to be; building the scene is the rest.
-constexpr long progress_interval = 65536;
-constexpr double parsing_share = 0.8;
-
-class ObjParser {
+// An OBJ file's text read as parts, joined in order.
+class PartsReader {
 public:
-    // Room for what a text of this many lines and bytes can hold at most:
-    // reserved, not touched, so the vectors never move while they grow.
-    // They live only while the file is read: asking huge pages for them cost
-    // more than it saved (a 2-core Intel Xeon guest made each of its huge
-    // pages by compacting memory, up to 0.4 s on a million quads).
-    ObjParser(size_t lines, size_t bytes)
+    PartsReader(std::string_view text, size_t part_size, unsigned threads, const ReadProgress& progress)
+        : parts_(obj::cut_into_parts(text, part_size)), places_(parts_.size()),
+          threads_(unsigned(std::min<size_t>(threads, parts_.size()))), text_size_(text.size()), progress_(progress)
     {
-        vertices_.reserve(lines);
-        elements_.reserve(lines);
-        corners_.reserve(bytes / 2);
     }
 
-    // Returns an empty string, or what is wrong with the statement.
-    std::string parse_statement(std::string_view text, int line)
+    // Counts and reads every part. Returns the first problem in the file as
+    // one thread reading it meets it, and its line (0: the whole file).
+    std::string parse(std::int64_t& line)
     {
-        Words words(text);
-        std::string_view keyword;
-        if (!words.next(keyword))
-            return "";
-        if (keyword == "v")
-            return vertex(words);
-        for (const ElementKind& kind : element_kinds)
-            if (keyword == kind.keyword)
-                return element(words, kind, line);
-        if (keyword == "o" || keyword == "g")
-            return group(words);
-        if (is_one_of(keyword, std::begin(ignored_statements), std::end(ignored_statements)))
-            return "";
-        if (is_one_of(keyword, std::begin(skipped_statements), std::end(skipped_statements))) {
-            ++skipped_[std::string(keyword)];
-            return "";
-        }
-        return "unknown statement " + quoted(keyword);
-    }
-
-    // Turns every vertex index into a position among the file's vertices;
-    // returns the error for the first that names no vertex, with its line.
-    // Positive indices count from the first vertex of the file, negative
-    // ones back from the newest vertex before the statement.
-    std::string resolve(int& line)
-    {
-        const long total = long(vertices_.size());
-        for (const PendingElement& element : elements_) {
-            for (size_t i = 0; i < element.corner_count; ++i) {
-                std::int32_t& index = corners_[element.first_corner + i];
-                const long position = index > 0 ? index - 1 : element.vertices_before + index;
-                if (position < 0 || position >= total) {
-                    line = element.line;
-                    return "vertex index " + std::to_string(index) + " refers to no vertex: the file defines " +
-                           std::to_string(total) + (index < 0 ? " and " + std::to_string(element.vertices_before) +
-                                                                    " before this line"
-                                                              : "");
-                }
-                index = std::int32_t(position);
+        SharedProgress shared(progress_, 0, parsing_share, text_size_);
+        run_tasks(parts_.size(), threads_, [this, &shared](size_t i) {
+            ObjPart& part = parts_[i];
+            obj::take_census(part);
+            if (!part.holds_nul)
+                obj::parse_part(part, [&shared](size_t bytes) { shared.add(bytes); });
+        });
+        line = 0;
+        for (const ObjPart& part : parts_)
+            if (part.holds_nul)
+                return "the file holds NUL bytes: it is binary data or UTF-16 text, not an OBJ file";
+        std::int64_t first_line = 0;
+        for (const ObjPart& part : parts_) {
+            if (!part.error.empty()) {
+                line = first_line + part.error_line;
+                return part.error;
             }
+            first_line += part.lines;
         }
+        return "";
+    }
+
+    // The vertex and line numbers of each part, counted on from the parts
+    // before it; false when the file has more vertices than can be numbered.
+    bool place_parts()
+    {
+        PartPlace next;
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            places_[i].first_vertex = next.first_vertex;
+            places_[i].first_surface = next.first_surface;
+            places_[i].first_corner = next.first_corner;
+            places_[i].first_line = next.first_line;
+            next.first_vertex += parts_[i].vertices.size();
+            next.first_surface += parts_[i].elements.size();
+            next.first_corner += parts_[i].corners.size();
+            next.first_line += parts_[i].lines;
+        }
+        vertex_total_ = next.first_vertex;
+        surface_total_ = next.first_surface;
+        corner_total_ = next.first_corner;
+        return vertex_total_ <= size_t(obj::most_indices);
+    }
+
+    // Whether every vertex index names a vertex; if not, the error for the
+    // first that names none, with its line. Positive indices count from the
+    // first vertex of the file, negative ones back from the newest vertex
+    // before the statement.
+    std::string check_indices(std::int64_t& line) const
+    {
+        bool in_range = true;
+        for (size_t i = 0; i < parts_.size(); ++i)
+            in_range = in_range && parts_[i].largest_index <= std::int64_t(vertex_total_) &&
+                       std::int64_t(places_[i].first_vertex) + parts_[i].earliest_reach >= 0;
+        for (size_t i = 0; i < parts_.size() && !in_range; ++i)
+            if (std::string problem = first_bad_index(i, line); !problem.empty())
+                return problem;
         return "";
     }
 
     // One object per group that holds something, in the order the groups
     // are first used; the same name again continues the same object.
-    void add_to_scene(Scene& scene, const ReadProgress& progress) const
+    void add_to_scene(Scene& scene)
     {
-        std::vector<Object*> objects(group_names_.size(), nullptr);
-        std::vector<Vertex> corners;
-        for (const PendingElement& element : elements_) {
-            if (progress && (&element - elements_.data()) % progress_interval == 0)
-                progress(parsing_share + (1 - parsing_share) * double(&element - elements_.data()) / elements_.size());
-            Object*& owner = objects[size_t(element.group)];
-            if (owner == nullptr)
-                owner = scene.add_object(scene.world(), group_names_[size_t(element.group)]);
-            corners.clear();
-            for (size_t i = 0; i < element.corner_count; ++i)
-                corners.push_back(vertices_[size_t(corners_[element.first_corner + i])]);
-            host_surface(scene.add_surface(owner, element.type, corners))->source_line = element.line;
-        }
+        add_objects(scene);
+        gather_vertices();
+        SurfaceBlock block = scene.add_surface_block(surface_total_, corner_total_);
+        std::vector<std::vector<List*>> firsts(parts_.size()), lasts(parts_.size());
+        SharedProgress shared(progress_, parsing_share, 1, surface_total_);
+        run_tasks(parts_.size(), threads_, [&](size_t i) { build_part(i, block, firsts[i], lasts[i], shared); });
+        for (size_t i = 0; i < parts_.size(); ++i)
+            for (size_t slot = 0; slot < firsts[i].size(); ++slot)
+                scene.append_surfaces(places_[i].slot_owner[slot], firsts[i][slot], lasts[i][slot],
+                                      places_[i].slot_surfaces[slot]);
     }
 
     // "skipped 3 curv, 1 cstype", or empty when nothing was skipped.
     std::string skipped_summary() const
     {
+        std::map<std::string, long> skipped;
+        for (const ObjPart& part : parts_)
+            for (const auto& [keyword, count] : part.skipped)
+                skipped[keyword] += count;
         std::string text;
-        for (const auto& [keyword, count] : skipped_)
+        for (const auto& [keyword, count] : skipped)
             text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + keyword;
         return text;
     }
 
 private:
-    std::string vertex(Words& words)
+    std::string first_bad_index(size_t i, std::int64_t& line) const
     {
-        float values[7];
-        size_t count = 0;
-        for (std::string_view word; words.next(word); ++count) {
-            if (count == 7)
-                return "a vertex has more than 7 numbers (x y z, then w, or r g b)";
-            if (std::string problem = parse_coordinate(word, values[count]); !problem.empty())
-                return problem;
-        }
-        if (count < 3)
-            return "a vertex needs 3 coordinates, x y z";
-        if (count == 5)
-            return "a vertex has 5 numbers: x y z and w, or x y z and r g b, not both halves";
-        if (long(vertices_.size()) == most_indices)
-            return "the file has more vertices than can be numbered (2147483647)";
-        vertices_.push_back(Vertex{values[0], values[1], values[2]});
-        return "";
-    }
-
-    // "v", "v/vt", "v//vn" or "v/vt/vn": only the position matters, but the
-    // others must be indices too. "v/", which some exporters write, is the
-    // bare position.
-    std::string corner(std::string_view field, long& index)
-    {
-        const size_t first_slash = field.find('/');
-        if (!parse_index(field.substr(0, first_slash), index))
-            return quoted(field) + " is not a vertex index";
-        if (first_slash == std::string_view::npos)
-            return "";
-        const std::string_view rest = field.substr(first_slash + 1);
-        const size_t second_slash = rest.find('/');
-        const std::string_view texture = rest.substr(0, second_slash);
-        const std::string_view normal =
-            second_slash == std::string_view::npos ? std::string_view() : rest.substr(second_slash + 1);
-        long ignored = 0;
-        const bool texture_ok = texture.empty() || parse_index(texture, ignored);
-        const bool normal_ok = second_slash == std::string_view::npos || parse_index(normal, ignored);
-        if (!texture_ok || !normal_ok)
-            return quoted(field) + " is not a vertex index (v, v/vt, v//vn or v/vt/vn)";
-        return "";
-    }
-
-    std::string element(Words& words, const ElementKind& kind, int line)
-    {
-        PendingElement element{kind.type, current_group(), line, std::int32_t(vertices_.size()), 0, corners_.size()};
-        for (std::string_view field; words.next(field); ++element.corner_count) {
-            long index = 0;
-            if (std::string problem = corner(field, index); !problem.empty()) {
-                corners_.resize(element.first_corner);
-                return problem;
+        const ObjPart& part = parts_[i];
+        const PartPlace& place = places_[i];
+        const long total = long(vertex_total_);
+        const std::int32_t* index = part.corners.data();
+        for (const obj::Element& element : part.elements) {
+            const long before = long(place.first_vertex) + element.vertices_before;
+            for (const std::int32_t* end = index + element.corner_count; index != end; ++index) {
+                const long position = *index > 0 ? *index - 1L : before + *index;
+                if (position < 0 || position >= total) {
+                    line = place.first_line + element.line;
+                    return "vertex index " + std::to_string(*index) + " refers to no vertex: the file defines " +
+                           std::to_string(total) +
+                           (*index < 0 ? " and " + std::to_string(before) + " before this line" : "");
+                }
             }
-            corners_.push_back(std::int32_t(index));
         }
-        if (element.corner_count < kind.fewest || element.corner_count > 65535) {
-            corners_.resize(element.first_corner);
-            if (element.corner_count > 65535)
-                return std::string(kind.what) + " has more vertices than a surface can hold (65535)";
-            return std::string(kind.what) + " needs at least " + std::to_string(kind.fewest) +
-                   (kind.fewest == 1 ? " vertex" : " vertices");
-        }
-        elements_.push_back(element);
         return "";
     }
 
-    // "g" alone is the default group; several names make one group.
-    std::string group(Words& words)
+    // The parts' vertices in one table, where there are several parts.
+    void gather_vertices()
     {
-        std::string name;
-        for (std::string_view word; words.next(word);)
-            name += (name.empty() ? "" : " ") + std::string(word);
-        group_name_ = name.empty() ? "default" : name;
-        group_ = -1;
-        return "";
+        if (parts_.size() == 1)
+            return;
+        // Not set to zero first: each part's thread writes its own share.
+        all_vertices_.reset(LargeTableAllocator<Vertex>().allocate(std::max<size_t>(vertex_total_, 1)));
+        run_tasks(parts_.size(), threads_, [this](size_t i) {
+            LargeTable<Vertex>& vertices = parts_[i].vertices;
+            std::copy(vertices.begin(), vertices.end(), all_vertices_.get() + places_[i].first_vertex);
+            LargeTable<Vertex>().swap(vertices);
+        });
     }
 
-    int current_group()
+    // Objects made in the order their groups are first used, and each
+    // part's groups given their object and the place of their surfaces in it.
+    void add_objects(Scene& scene)
     {
-        if (group_ < 0) {
-            const auto found = group_ids_.try_emplace(group_name_, int(group_names_.size()));
-            if (found.second)
-                group_names_.push_back(group_name_);
-            group_ = found.first->second;
+        std::unordered_map<std::string, Object*> objects;
+        std::unordered_map<Object*, int> surfaces_of;
+        std::string group = "default";
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            const ObjPart& part = parts_[i];
+            PartPlace& place = places_[i];
+            std::unordered_map<Object*, size_t> slots;
+            for (const obj::PartGroup& part_group : part.groups) {
+                const std::string& name = part_group.inherited ? group : part_group.name;
+                Object*& object = objects[name];
+                if (object == nullptr)
+                    object = scene.add_object(scene.world(), name);
+                const auto slot = slots.try_emplace(object, slots.size());
+                if (slot.second) {
+                    place.slot_owner.push_back(object);
+                    place.slot_faces_before.push_back(surfaces_of[object]);
+                    place.slot_surfaces.push_back(0);
+                }
+                place.slot_of_group.push_back(slot.first->second);
+                place.slot_surfaces[slot.first->second] += int(part_group.elements);
+                surfaces_of[object] += int(part_group.elements);
+            }
+            if (part.sets_group)
+                group = part.group_after;
         }
-        return group_;
     }
 
-    std::vector<Vertex> vertices_;
-    std::vector<std::int32_t> corners_;
-    std::vector<PendingElement> elements_;
-    std::vector<std::string> group_names_;
-    std::unordered_map<std::string, int> group_ids_;
-    std::string group_name_ = "default";
-    int group_ = -1;
-    std::map<std::string, long> skipped_;
+    const Vertex* vertices_of(size_t part) const
+    {
+        return all_vertices_ ? all_vertices_.get() : parts_[part].vertices.data();
+    }
+
+    // Writes a part's surfaces into the block and chains each slot's in order.
+    void build_part(size_t i, SurfaceBlock& block, std::vector<List*>& firsts, std::vector<List*>& lasts,
+                    SharedProgress& progress)
+    {
+        ObjPart& part = parts_[i];
+        const PartPlace& place = places_[i];
+        const Vertex* vertices = vertices_of(i);
+        firsts.assign(place.slot_owner.size(), nullptr);
+        lasts.assign(place.slot_owner.size(), nullptr);
+        std::vector<int> faces = place.slot_faces_before;
+        size_t surface = place.first_surface;
+        size_t corner = place.first_corner;
+        const std::int32_t* index = part.corners.data();
+        size_t told = 0;
+        for (const obj::Element& element : part.elements) {
+            if ((surface - place.first_surface) % obj::progress_lines == 0) {
+                progress.add(surface - place.first_surface - told);
+                told = surface - place.first_surface;
+            }
+            const size_t slot = place.slot_of_group[size_t(element.group)];
+            const std::int64_t before = std::int64_t(place.first_vertex) + element.vertices_before;
+            for (size_t k = 0; k < element.corner_count; ++k, ++index)
+                block.corner(corner + k) = vertices[*index > 0 ? *index - 1 : before + *index];
+            List* node = block.write(surface, corner, element.corner_count, place.slot_owner[slot], element.type,
+                                     ++faces[slot], int(place.first_line + element.line));
+            (lasts[slot] != nullptr ? lasts[slot]->next : firsts[slot]) = node;
+            lasts[slot] = node;
+            ++surface;
+            corner += element.corner_count;
+        }
+        progress.add(part.elements.size() - told);
+        LargeTable<obj::Element>().swap(part.elements);
+        LargeTable<std::int32_t>().swap(part.corners);
+    }
+
+    std::vector<ObjPart> parts_;
+    std::vector<PartPlace> places_;
+    unsigned threads_;
+    size_t text_size_;
+    const ReadProgress& progress_;
+    size_t vertex_total_ = 0;
+    size_t surface_total_ = 0;
+    size_t corner_total_ = 0;
+    struct FreeTable {
+        void operator()(Vertex* vertices) const { LargeTableAllocator<Vertex>().deallocate(vertices, 0); }
+    };
+    std::unique_ptr<Vertex[], FreeTable> all_vertices_;  // the parts' vertices in one, where there are several parts
 };
 
-// Text that is no OBJ file at all: UTF-16 (with or without its byte-order
-// mark) or binary data. Returns what it is, or an empty string.
-std::string not_text(std::string_view text)
+std::string located(const std::string& file_name, std::int64_t line, const std::string& problem)
 {
-    if (text.size() >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff')))
-        return "the file is UTF-16 text, not an OBJ file (OBJ files are 8-bit text)";
-    if (text.find('\0') != std::string_view::npos)
-        return "the file holds NUL bytes: it is binary data or UTF-16 text, not an OBJ file";
-    return "";
+    return file_name + (line > 0 ? ":" + std::to_string(line) : "") + ": " + problem;
 }
 
 }  // namespace
 
-bool read_obj_text(std::string_view text, const std::string& file_name, Scene& scene, std::string& error,
-                   std::string& warning, const ReadProgress& progress)
+bool read_obj_text(std::string_view file_text, const std::string& file_name, Scene& scene, std::string& error,
+                   std::string& warning, const ObjReadOptions& options)
 {
-    if (std::string problem = not_text(text); !problem.empty()) {
-        error = file_name + ": " + problem;
+    if (is_utf16(file_text)) {
+        error = file_name + ": the file is UTF-16 text, not an OBJ file (OBJ files are 8-bit text)";
         return false;
     }
+    std::string_view text = file_text;
     if (text.substr(0, 3) == "\xef\xbb\xbf")
         text.remove_prefix(3);
 
     // Nothing goes into the scene before the whole file has been read.
-    const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
-    ObjParser parser(lines, text.size());
-    std::string continued;  // a statement that a backslash carries on over lines
-    int statement_line = 0;
-    int number = 0;
-    const double total_bytes = double(text.size());
-    while (!text.empty()) {
-        if (progress && number % progress_interval == 0)
-            progress(parsing_share * (1 - double(text.size()) / total_bytes));
-        ++number;
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-
-        const bool carries_on = !line.empty() && line.back() == '\\';
-        if (carries_on || !continued.empty()) {
-            if (continued.empty())
-                statement_line = number;
-            continued.append(line.substr(0, line.size() - (carries_on ? 1 : 0)));
-            continued.push_back(' ');
-            if (carries_on && !text.empty())
-                continue;
-            line = continued;
-        } else {
-            statement_line = number;
-        }
-        const std::string problem = parser.parse_statement(line, statement_line);
-        continued.clear();
-        if (!problem.empty()) {
-            error = file_name + ":" + std::to_string(statement_line) + ": " + problem;
-            return false;
-        }
-    }
-    int line = 0;
-    if (std::string problem = parser.resolve(line); !problem.empty()) {
-        error = file_name + ":" + std::to_string(line) + ": " + problem;
+    const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
+    PartsReader parts(text, part_size_for(text, threads, options), threads, options.progress);
+    std::int64_t line = 0;
+    if (std::string problem = parts.parse(line); !problem.empty()) {
+        error = located(file_name, line, problem);
         return false;
     }
-    parser.add_to_scene(scene, progress);
-    const std::string skipped = parser.skipped_summary();
+    // Only one thread, counting them all, can tell which vertex is one too
+    // many, and where.
+    if (!parts.place_parts() && threads > 1) {
+        ObjReadOptions one_thread = options;
+        one_thread.threads = 1;
+        return read_obj_text(file_text, file_name, scene, error, warning, one_thread);
+    }
+    if (std::string problem = parts.check_indices(line); !problem.empty()) {
+        error = located(file_name, line, problem);
+        return false;
+    }
+    parts.add_to_scene(scene);
+    const std::string skipped = parts.skipped_summary();
     warning = skipped.empty() ? "" : file_name + ": skipped what carries no polygon: " + skipped;
     return true;
+}
+
+bool read_obj_text(std::string_view text, const std::string& file_name, Scene& scene, std::string& error,
+                   std::string& warning, const ReadProgress& progress)
+{
+    ObjReadOptions options;
+    options.progress = progress;
+    return read_obj_text(text, file_name, scene, error, warning, options);
 }
 
 bool read_obj(std::istream& in, const std::string& file_name, Scene& scene, std::string& error)
@@ -426,15 +367,6 @@ bool read_obj(std::istream& in, const std::string& file_name, Scene& scene, std:
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return read_obj_text(text, file_name, scene, error, warning);
 }
-
-namespace {
-
-std::string cannot_read(const std::string& path, int error_number)
-{
-    return "cannot read the scene file " + path + ": " + std::strerror(error_number);
-}
-
-}  // namespace
 
 bool read_scene_text(const std::string& path, std::string& text, std::string& error)
 {
@@ -468,10 +400,18 @@ bool read_scene_text(const std::string& path, std::string& text, std::string& er
 }
 
 bool read_obj_file(const std::string& path, Scene& scene, std::string& error, std::string& warning,
+                   const ObjReadOptions& options)
+{
+    SceneFileBytes bytes;
+    return bytes.open(path, error) && read_obj_text(bytes.text(), path, scene, error, warning, options);
+}
+
+bool read_obj_file(const std::string& path, Scene& scene, std::string& error, std::string& warning,
                    const ReadProgress& progress)
 {
-    std::string text;
-    return read_scene_text(path, text, error) && read_obj_text(text, path, scene, error, warning, progress);
+    ObjReadOptions options;
+    options.progress = progress;
+    return read_obj_file(path, scene, error, warning, options);
 }
 
 }  // namespace stand_in
