@@ -23,6 +23,10 @@ constexpr double kept_weight = 2.0;
 // are about 1), large enough that the solve stays well conditioned where a
 // point may slide along every plane it is on.
 constexpr double pull = 1e-8;
+// A move along the bent faces' planes at a point flattens nothing there (to
+// first order) and slides the point where it need not go: it weighs as
+// much as a row, and is not taken back by the proximal steps.
+constexpr double sideways_weight = 1.0;
 constexpr int proximal_steps = 3;
 // Planes fitted again at most this often, while a target's corners still lie
 // farther than this from one plane.
@@ -148,6 +152,40 @@ Eigen::VectorXd proximal_solve(const Solver& solver, const Eigen::VectorXd& righ
     return unknowns;
 }
 
+// Each free point's direction of move: the mean of the normals of the
+// targets it is a corner of, each turned to the first one's side; zero
+// where the point is on no target.
+std::vector<Vector3d> move_directions(const MoveProblem& problem, const std::vector<FacePlane>& planes)
+{
+    std::vector<Vector3d> directions(size_t(problem.free_count), Vector3d::Zero());
+    for (size_t f = 0; f < problem.faces.size(); ++f) {
+        if (!problem.faces[f].target || !planes[f].exists)
+            continue;
+        for (int point : problem.faces[f].corners) {
+            if (point >= problem.free_count)
+                continue;
+            Vector3d& direction = directions[size_t(point)];
+            direction += direction.dot(planes[f].normal) < 0 ? Vector3d(-planes[f].normal) : planes[f].normal;
+        }
+    }
+    for (Vector3d& direction : directions)
+        if (direction.squaredNorm() > 0)
+            direction.normalize();
+    return directions;
+}
+
+// The lasting cost of each free point's move across its direction.
+template <typename Add>
+void add_sideways(const MoveProblem& problem, const std::vector<FacePlane>& planes, Add add)
+{
+    const std::vector<Vector3d> directions = move_directions(problem, planes);
+    for (int p = 0; p < problem.free_count; ++p) {
+        const Vector3d& m = directions[size_t(p)];
+        if (m.squaredNorm() > 0)
+            add(3 * p, 3 * p, Matrix3d(sideways_weight * (Matrix3d::Identity() - m * m.transpose())));
+    }
+}
+
 Eigen::VectorXd solve_once(const MoveProblem& problem, const std::vector<FacePlane>& planes)
 {
     const int size = 3 * problem.free_count + 2 * int(problem.faces.size());
@@ -157,6 +195,9 @@ Eigen::VectorXd solve_once(const MoveProblem& problem, const std::vector<FacePla
         add_rows(problem, planes, right, [&normal](int row, int column, const auto& block) {
             normal.block(row, column, block.rows(), block.cols()) += block;
         });
+        add_sideways(problem, planes, [&normal](int row, int column, const Matrix3d& block) {
+            normal.block<3, 3>(row, column) += block;
+        });
         normal.diagonal().array() += pull;
         return proximal_solve(Eigen::LDLT<Eigen::MatrixXd>(normal), right);
     }
@@ -164,6 +205,12 @@ Eigen::VectorXd solve_once(const MoveProblem& problem, const std::vector<FacePla
     add_rows(problem, planes, right, [&entries](int row, int column, const auto& block) {
         for (int r = 0; r < block.rows(); ++r)
             for (int c = 0; c < block.cols(); ++c)
+                if (block(r, c) != 0)
+                    entries.emplace_back(row + r, column + c, block(r, c));
+    });
+    add_sideways(problem, planes, [&entries](int row, int column, const Matrix3d& block) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
                 if (block(r, c) != 0)
                     entries.emplace_back(row + r, column + c, block(r, c));
     });
