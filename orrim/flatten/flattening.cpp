@@ -57,6 +57,20 @@ double single_step(double x)
     return double(std::nextafter(f, HUGE_VALF)) - double(f);
 }
 
+// The most the distance between the two places can be as their texts say:
+// a coordinate's text and the single-precision number it reads as differ by
+// half a step at most, on either side of each coordinate that changed.
+double written_distance_bound(const Vertex& to, const Vertex& from)
+{
+    const float new_xyz[3] = {to.x, to.y, to.z}, old_xyz[3] = {from.x, from.y, from.z};
+    Vector3d bound = Vector3d::Zero();
+    for (int k = 0; k < 3; ++k)
+        if (new_xyz[k] != old_xyz[k])
+            bound[k] = std::fabs(double(new_xyz[k]) - double(old_xyz[k])) +
+                       (single_step(new_xyz[k]) + single_step(old_xyz[k])) / 2;
+    return bound.norm();
+}
+
 // A figure to two significant digits, in decimals while it is short: 0.0031,
 // 0.000015, 2.5e-07, 4.5, 1200.
 std::string figure(double value)
@@ -563,7 +577,7 @@ private:
             xyz[k] = value;
         }
         Vertex place{xyz[0], xyz[1], xyz[2]};
-        while (distance(place, from) > max_move_) {
+        while (written_distance_bound(place, from) > max_move_) {
             float* coordinates[3] = {&place.x, &place.y, &place.z};
             int farthest = 0;
             for (int k = 1; k < 3; ++k)
