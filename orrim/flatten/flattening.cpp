@@ -32,6 +32,8 @@ constexpr double nearly_zero = 1e-9;
 // along its normal would otherwise change in every coordinate, 0 becoming
 // 2e-08.
 constexpr double negligible_move = 1e-7;
+// Attempts at solving a group that drop only the targets bent most.
+constexpr int most_gentle_attempts = 5;
 // Rounds of solving and judging before what still fails is given up.
 constexpr int most_rounds = 40;
 
@@ -459,7 +461,7 @@ private:
     {
         for (std::int32_t point : group)
             moves_[size_t(point)].setZero();
-        for (;;) {
+        for (int attempt = 0;; ++attempt) {
             std::vector<std::int32_t> free_points;
             for (std::int32_t point : group)
                 if (is_free(point))
@@ -493,7 +495,8 @@ private:
                 problem.faces.push_back(std::move(face));
             }
             const MoveSolution solution = solve_moves(problem);
-            if (drop_held_targets(faces, solution) || !within_max_move(free_points, faces, problem, solution))
+            if (drop_held_targets(faces, solution, attempt) ||
+                !within_max_move(free_points, faces, problem, solution))
                 continue;
             for (std::size_t k = 0; k < faces.size(); ++k)
                 if (faces_[faces[k]].target)
@@ -502,8 +505,11 @@ private:
         }
     }
 
-    // Drops the targets the solve left bent: the worst, and those near it.
-    bool drop_held_targets(const std::vector<std::size_t>& faces, const MoveSolution& solution)
+    // Drops the targets the solve left bent: the worst, and those near it,
+    // more of them at each attempt (the others may be bent only by the
+    // worst), so that a group of thousands is solved a few times, not once
+    // for each: from the sixth attempt, all of them.
+    bool drop_held_targets(const std::vector<std::size_t>& faces, const MoveSolution& solution, int attempt)
     {
         double worst = 0;
         for (std::size_t k = 0; k < faces.size(); ++k)
@@ -511,8 +517,9 @@ private:
                 worst = std::max(worst, solution.misfit[k]);
         if (worst <= most_misfit)
             return false;
+        const double near_worst = attempt < most_gentle_attempts ? worst / double(2 << attempt) : 0;
         for (std::size_t k = 0; k < faces.size(); ++k)
-            if (faces_[faces[k]].target && solution.misfit[k] > most_misfit && solution.misfit[k] >= worst / 2)
+            if (faces_[faces[k]].target && solution.misfit[k] > most_misfit && solution.misfit[k] >= near_worst)
                 drop_target(faces[k], "the faces that share its corners, which must stay as they are, hold it bent: "
                                       "no moves within --max-move " + figure(max_move_) + " make it flat with them");
         return true;
