@@ -152,12 +152,20 @@ protected:
         const size_t left = fixed.summary.count(Done::not_fixed) + fixed.summary.count(Done::kept);
         EXPECT_EQ(found_in(fixed.output).size(), left) << fixed.output;
 
-        // Every moved corner as recorded, by its vertex's line.
-        std::map<int, MovedCorner> moved;
+        // Every moved vertex as recorded, by its line; each found face's
+        // moved corners among them.
+        std::map<int, MovedVertex> moved;
+        for (const MovedVertex& vertex : fixed.summary.moved_vertices)
+            moved[vertex.line] = vertex;
+        EXPECT_EQ(moved.size(), fixed.summary.moved_vertices.size());
         for (const SurfaceFix& surface : fixed.summary.surfaces)
             for (const MovedCorner& corner : surface.moved) {
                 EXPECT_LE(corner.move, max_move);
-                moved[corner.line] = corner;
+                const auto vertex = moved.find(corner.line);
+                ASSERT_NE(vertex, moved.end()) << "corner " << corner.corner << " on line " << corner.line;
+                EXPECT_EQ(vertex->second.vertex, corner.vertex);
+                EXPECT_EQ(vertex->second.to, corner.to);
+                EXPECT_EQ(vertex->second.from, corner.from);
             }
 
         const std::vector<std::string> before = lines_of(fixed.original), after = lines_of(fixed.output);
@@ -356,6 +364,25 @@ TEST_F(FlattenTest, FlatNeighboursStayFlat)
     const std::vector<std::string> before = lines_of(fixed.original), after = lines_of(fixed.output);
     for (int line : {1, 4, 7, 8})
         EXPECT_EQ(before[size_t(line - 1)], after[size_t(line - 1)]) << "line " << line;
+}
+
+// Vertices written twice at one place (a seam, a model not welded) move
+// together: no gap opens between the bent quad and the triangle that uses
+// only the copies.
+TEST_F(FlattenTest, VerticesAtOnePlaceMoveTogether)
+{
+    const Flattened fixed = fix("v 0 0 0\nv 1 0 0\nv 1 1 0.00004\nv 0 1 0\n"
+                                "v 1 0 0\nv 1 1 0.00004\nv 2 0 0\n"
+                                "f 1 2 3 4\nf 5 7 6\n",
+                                0.001);
+    expect_sound(fixed, 0.001);
+    ASSERT_EQ(fixed.summary.surfaces.size(), 1u);
+    EXPECT_EQ(int(fixed.summary.surfaces[0].done), int(Done::flattened));
+    const std::vector<std::string> after = lines_of(fixed.output);
+    EXPECT_NE(after[1], "v 1 0 0");
+    EXPECT_NE(after[2], "v 1 1 0.00004");
+    EXPECT_EQ(after[1], after[4]);
+    EXPECT_EQ(after[2], after[5]);
 }
 
 // Ten thousand units from the origin single precision steps by 0.00098: the

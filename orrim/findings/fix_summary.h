@@ -20,6 +20,16 @@ struct MovedCorner {
     double move = 0;    // the distance between them
 };
 
+// A vertex (v statement) --max-move moved, for the 3D page: every one, also
+// those at the same place as a found face's corner that no found face uses.
+struct MovedVertex {
+    long vertex = 0;  // its number in the file, from 1
+    int line = 0;     // the line of its v statement
+    std::array<float, 3> from{};
+    std::array<float, 3> to{};
+    double move = 0;
+};
+
 struct SurfaceFix {
     // kept: the check's policy (a baseline, a threshold) does not count it, so it is not mended.
     // flattened: its vertices moved (--max-move) until the plug-in passes it, every corner kept.
@@ -44,6 +54,7 @@ struct FixSummary {
     // vertices (v statements), the largest and the median of their moves.
     std::optional<double> max_move;
     std::size_t vertices_moved = 0;
+    std::vector<MovedVertex> moved_vertices;  // in the order of the file
     double largest_move = 0;
     double median_move = 0;
 

@@ -242,6 +242,7 @@ void add_flattening(const Flattening& flattening, const FixSettings& settings, F
 {
     summary.max_move = settings.max_move;
     summary.vertices_moved = flattening.vertices_moved;
+    summary.moved_vertices = flattening.moved_vertices;
     summary.largest_move = flattening.largest_move;
     summary.median_move = flattening.median_move;
 }

@@ -719,8 +719,12 @@ void Flattener::write(Flattening& flattening) const
                 if (now[c] != old[c])
                     flattening.coordinates.push_back({words[size_t(c)].first, words[size_t(c)].second, now[c]});
             moves.push_back(distance(now_[p], from_[p]));
+            flattening.moved_vertices.push_back({long(vertex) + 1, mesh_.vertex_line[vertex], {old[0], old[1], old[2]},
+                                                 {now[0], now[1], now[2]}, moves.back()});
         }
     }
+    std::sort(flattening.moved_vertices.begin(), flattening.moved_vertices.end(),
+              [](const MovedVertex& a, const MovedVertex& b) { return a.vertex < b.vertex; });
     flattening.vertices_moved = moves.size();
     if (!moves.empty()) {
         std::sort(moves.begin(), moves.end());

@@ -37,6 +37,7 @@ struct Flattening {
     std::vector<FaceFlattening> faces;  // one for each found surface, in order
     std::vector<CoordinateToWrite> coordinates;  // the moved vertices' new coordinates, where they go in the text
     std::size_t vertices_moved = 0;             // v statements written anew
+    std::vector<MovedVertex> moved_vertices;    // each of them, in the order of the file
     double largest_move = 0;
     double median_move = 0;
 };
