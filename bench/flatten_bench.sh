@@ -1,8 +1,9 @@
 #!/bin/sh
-# Times `orrim --check` against `orrim --check --fix --max-move D` on a
+# Times `orrim --check` against `orrim --check --fix --max-move D` (and
+# `--fix` alone, to show what flattening adds) on a
 # million-quad grid of which one quad in a hundred is bent by 0.00004 to
 # 0.001, side by side: medians of several runs, each check run just before
-# the fix, wall time and the processor's time, and what the fix did (faces
+# the fixes, wall time and the processor's time, and what the fix did (faces
 # flattened, turned, split, left; vertices moved; the largest move), from
 # its report. Prints the processor.
 #   bench/flatten_bench.sh [ORRIM] [RUNS] [D]
@@ -46,6 +47,8 @@ timed() {  # into, then the arguments
 for run in $(seq "$runs"); do
     timed "$work/check" --check "$work/quads.obj"
     rm -f "$work/fixed.obj"
+    timed "$work/plain" --check "$work/quads.obj" --fix "$work/fixed.obj"
+    rm -f "$work/fixed.obj"
     timed "$work/fix" --check "$work/quads.obj" --fix "$work/fixed.obj" --max-move "$max_move" --report "$work/report.json"
     [ -s "$work/fixed.obj" ] || { echo "orrim wrote no fixed copy" >&2; exit 1; }
 done
@@ -53,8 +56,11 @@ done
 echo "processor: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores; medians of $runs runs, each check just before its fix; --max-move $max_move"
 cw=$(median <"$work/check.wall") fw=$(median <"$work/fix.wall")
 cc=$(median <"$work/check.cpu") fc=$(median <"$work/fix.cpu")
-printf '%9s %9s %7s %9s %9s %7s\n' "check s" "fix s" "wall x" "check cpu" "fix cpu" "cpu x"
-printf '%9.3f %9.3f %7.2f %9.2f %9.2f %7.2f\n' "$cw" "$fw" "$(echo "$fw / $cw" | bc -l)" "$cc" "$fc" "$(echo "$fc / $cc" | bc -l)"
+pw=$(median <"$work/plain.wall") pc=$(median <"$work/plain.cpu")
+printf '%-26s %9s %7s %9s %7s\n' run "wall s" "x check" "cpu s" "x check"
+printf '%-26s %9.3f %7.2f %9.2f %7.2f\n' "--check" "$cw" 1 "$cc" 1
+printf '%-26s %9.3f %7.2f %9.2f %7.2f\n' "--check --fix" "$pw" "$(echo "$pw / $cw" | bc -l)" "$pc" "$(echo "$pc / $cc" | bc -l)"
+printf '%-26s %9.3f %7.2f %9.2f %7.2f\n' "--check --fix --max-move" "$fw" "$(echo "$fw / $cw" | bc -l)" "$fc" "$(echo "$fc / $cc" | bc -l)"
 python3 -c '
 import json, sys
 fix = json.loads(open(sys.argv[1]).readline())["fix"]
