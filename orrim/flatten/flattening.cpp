@@ -20,8 +20,11 @@ using Eigen::Vector3d;
 // The plug-in's tolerance.
 constexpr double tolerance = 0.00001;
 // A target whose corners the solve leaves farther than this from one plane
-// (the faces around it hold them) is bent still: it is not flattened.
-constexpr double most_misfit = 1e-6;
+// (the faces around it hold them) is bent still: it is not flattened. A
+// fifth of the tolerance: a quad's corners off their least-squares plane by
+// r, alternating, put its fourth corner about 4r off the plane of the first
+// three, which the plug-in measures; whether it passes is the plug-in's.
+constexpr double most_misfit = 2e-6;
 // A target whose corners the solve put this close to one plane, and that the
 // plug-in still finds, is found for the rounding of single precision.
 constexpr double on_one_plane = 1e-7;
