@@ -13,7 +13,10 @@
 // smallest, are one sparse linear least-squares solve:
 //     minimize  sum over rows of w_f^2 (row - k_fi)^2  +  lambda (|d|^2 + |a, b|^2)
 // a few proximal steps (the same solve, lambda pulling towards the last
-// result instead of none) taking lambda's bias away. The planes are then
+// result instead of none) taking lambda's bias away, plus a lasting cost
+// of each point's move across the mean normal of the targets it is a
+// corner of (a slide along their planes flattens nothing and would
+// otherwise come almost free). The planes are then
 // fitted again to the moved corners and the moves solved again, until the
 // targets lie on their planes: planes and points in turn, as form-finding
 // does.
