@@ -225,7 +225,8 @@ bool write_fixed_scene(const Host& host, const Options& options, const CheckPoli
         to_mend.push_back(counts_by_policy(policy, surface));
     FixSummary fix;
     std::string error;
-    const bool written = fix_scene_file(host, report, to_mend, options.fix_file, fix, error);
+    const bool written =
+        fix_scene_file(host, report, to_mend, {options.fix_file, options.max_move, options.keep_faces}, fix, error);
     report.fix = fix;
     if (!written)
         print_error(error);

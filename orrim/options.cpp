@@ -122,6 +122,15 @@ std::string take_merge(Options& o, const std::string& v)
     return {};
 }
 
+std::string take_max_move(Options& o, const std::string& v)
+{
+    double distance = 0;
+    if (!read_number(v, distance) || !(distance > 0))
+        return quoted(v) + " is not a distance to move vertices (a decimal number greater than 0)";
+    o.max_move = distance;
+    return {};
+}
+
 const OptionRow option_table[] = {
     {"--mode", "surface|vertex|object", "the select mode (default surface)",
      [](Options& o, const std::string& v) {
@@ -166,6 +175,10 @@ const OptionRow option_table[] = {
     {"--svg", "FILE.svg", "draw the view of one scene to FILE.svg", nullptr, &Options::svg_file},
     {"--fix", "FIXED.obj", "write a copy of one scene file with each found face turned or split flat",
      nullptr, &Options::fix_file, true},
+    {"--max-move", "D", "with --fix: first move vertices, each by D at most, to flatten found faces whole",
+     take_max_move},
+    {"--keep-faces", nullptr, "with --max-move: leave what moves do not flatten as it was, not turned or split",
+     [](Options& o, const std::string&) { o.keep_faces = true; return std::string(); }},
     {"--host-version", "V", "the version the host reports (default 4.0)",
      [](Options& o, const std::string& v) {
          return read_number(v, o.version) ? std::string() : quoted(v) + " is not a version number";
@@ -315,6 +328,14 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
         error = merge_conflicts(options);
         if (!error.empty())
             return false;
+    }
+    if (options.max_move && options.fix_file.empty()) {
+        error = "--max-move moves vertices in the copy --fix writes, and no --fix is given";
+        return false;
+    }
+    if (options.keep_faces && !options.max_move) {
+        error = "--keep-faces keeps what --max-move does not flatten, and no --max-move is given";
+        return false;
     }
     error = check_scene_count(options, options.scene_files.size());
     return error.empty();

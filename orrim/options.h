@@ -38,6 +38,8 @@ struct Options {
     unsigned jobs = 0;                  // scenes checked at a time; 0: every core the process may use
     std::optional<Shard> shard;         // check only this part of the scene list
     std::vector<std::string> merge_reports;  // the parts' reports a run takes its scenes from
+    std::optional<double> max_move;  // --fix moves vertices this far at most to flatten faces first
+    bool keep_faces = false;         // --fix leaves what moves do not flatten as it was
     SelectMode mode = SelectMode::surface;
     double version = 4.0;
     bool undo = false;

@@ -34,8 +34,10 @@ add_test(NAME windows.orrim_fix_program
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/fix_program_test.sh $<TARGET_FILE:orrim> ${CMAKE_CROSSCOMPILING_EMULATOR})
 add_test(NAME windows.jobs_program
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/jobs_program_test.sh $<TARGET_FILE:orrim> ${CMAKE_CROSSCOMPILING_EMULATOR})
+add_test(NAME windows.orrim_flatten_program
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/flatten_program_test.sh $<TARGET_FILE:orrim> ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(windows.plugin_tests windows.orrim_program windows.gate_program windows.orrim_fix_program
-  windows.jobs_program PROPERTIES
+  windows.jobs_program windows.orrim_flatten_program PROPERTIES
   FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # The release package: its contents, the DLL's version resource as Windows

@@ -3,6 +3,7 @@
 #include "face_mending.h"
 #include "face_statements.h"
 #include "fixed_text.h"
+#include "flattening.h"
 #include "obj_reader.h"
 #include "output_file.h"
 #include "plugin_judge.h"
@@ -127,11 +128,24 @@ bool check_and_write(PluginJudge& judge, const Host& host, const std::string& fi
     return clean && output.commit(error);
 }
 
-std::vector<SurfaceFix> surface_fixes(const std::vector<MendedFace>& mended)
+std::vector<SurfaceFix> surface_fixes(const std::vector<MendedFace>& mended, const Flattening& flattening)
 {
     std::vector<SurfaceFix> fixes;
-    for (const MendedFace& face : mended)
-        fixes.push_back({face.done, face.done == SurfaceFix::Done::split ? int(face.pieces.size()) : 1, face.reason});
+    for (size_t i = 0; i < mended.size(); ++i) {
+        const MendedFace& face = mended[i];
+        SurfaceFix fix;
+        fix.done = face.done;
+        fix.pieces = face.done == SurfaceFix::Done::split ? int(face.pieces.size()) : 1;
+        fix.reason = face.reason;
+        fixes.push_back(fix);
+        if (i < flattening.faces.size()) {
+            const FaceFlattening& flat = flattening.faces[i];
+            fixes.back().moved = flat.moved;
+            fixes.back().largest_move = flat.largest_move;
+            if (face.done != SurfaceFix::Done::kept)
+                fixes.back().not_flattened = flat.why_not;
+        }
+    }
     return fixes;
 }
 
@@ -160,7 +174,8 @@ public:
 
     bool finish(std::string& error)
     {
-        thread_.join();
+        if (thread_.joinable())
+            thread_.join();
         if (!scanned_)
             error = error_;
         return scanned_;
@@ -181,36 +196,71 @@ private:
     std::thread thread_;
 };
 
-// Mends the found faces the policy counts; the others are kept as they are.
+// Mends the found faces the policy counts and flattening left bent, from
+// where their corners are now; the others are kept as they are. With
+// keep_faces, what flattening left bent is left as it was.
 bool mend_found_faces(PluginJudge& judge, const SceneReport& report, const std::vector<bool>& to_mend,
-                      std::vector<MendedFace>& mended, std::string& error)
+                      const Flattening& flattening, bool keep_faces, std::vector<MendedFace>& mended,
+                      std::string& error)
 {
+    mended.assign(report.found.size(), MendedFace{SurfaceFix::Done::kept, {}, {}});
     std::vector<std::vector<Vertex>> faces;
     std::vector<size_t> which;
-    for (size_t i = 0; i < report.found.size(); ++i)
-        if (i >= to_mend.size() || to_mend[i]) {
-            faces.push_back(corners_of(report.found[i].surface));
+    for (size_t i = 0; i < report.found.size(); ++i) {
+        if (i < to_mend.size() && !to_mend[i])
+            continue;
+        const FaceFlattening* flat = i < flattening.faces.size() ? &flattening.faces[i] : nullptr;
+        if (flat != nullptr && flat->flattened)
+            mended[i] = MendedFace{SurfaceFix::Done::flattened, {}, {}};
+        else if (flat != nullptr && keep_faces)
+            mended[i] = MendedFace{SurfaceFix::Done::not_fixed, {}, flat->why_not};
+        else {
+            faces.push_back(flat != nullptr && !flat->corners.empty() ? flat->corners
+                                                                      : corners_of(report.found[i].surface));
             which.push_back(i);
         }
+    }
     std::vector<MendedFace> searched;
     if (!mend_faces(judge, std::move(faces), searched, error))
         return false;
-    mended.assign(report.found.size(), MendedFace{SurfaceFix::Done::kept, {}, {}});
     for (size_t k = 0; k < which.size(); ++k)
         mended[which[k]] = std::move(searched[k]);
     return true;
 }
 
-bool fix_and_write(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,
-                   const std::string& fixed_file, FixSummary& summary, std::string& error)
+// Flattening first, when asked for: it needs the scene file's text, and the
+// mending what it moved.
+bool flatten_first(PluginJudge& judge, SceneScan& scan, const SceneReport& report, const std::vector<bool>& to_mend,
+                   const FixSettings& settings, Flattening& flattening, std::string& error)
 {
+    if (!settings.max_move)
+        return true;
+    return scan.finish(error) &&
+           flatten_found_faces(judge, scan.text, report, to_mend, *settings.max_move, flattening, error);
+}
+
+void add_flattening(const Flattening& flattening, const FixSettings& settings, FixSummary& summary)
+{
+    summary.max_move = settings.max_move;
+    summary.vertices_moved = flattening.vertices_moved;
+    summary.moved_vertices = flattening.moved_vertices;
+    summary.largest_move = flattening.largest_move;
+    summary.median_move = flattening.median_move;
+}
+
+bool fix_and_write(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,
+                   const FixSettings& settings, FixSummary& summary, std::string& error)
+{
+    const std::string& fixed_file = settings.fixed_file;
     if (!can_fix(report.scene_file, fixed_file, error))
         return false;
     phase("fix start");
     SceneScan scan(report);
     PluginJudge judge(host);
+    Flattening flattening;
     std::vector<MendedFace> mended;
-    const bool judged = mend_found_faces(judge, report, to_mend, mended, error);
+    const bool judged = flatten_first(judge, scan, report, to_mend, settings, flattening, error) &&
+                        mend_found_faces(judge, report, to_mend, flattening, settings.keep_faces, mended, error);
     std::string scan_error;
     phase("mended");
     const bool scanned = scan.finish(scan_error);
@@ -221,19 +271,23 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::vecto
         error = scan_error;
         return false;
     }
-    summary.surfaces = surface_fixes(mended);
+    summary.surfaces = surface_fixes(mended, flattening);
+    if (settings.max_move)
+        add_flattening(flattening, settings, summary);
 
     std::vector<FaceToWrite> to_write;
     for (size_t i = 0; i < report.found.size(); ++i)
         to_write.push_back({report.found[i].line, &scan.statements.at(report.found[i].line), &mended[i]});
     std::vector<int> unfixed_lines;
-    const std::string fixed = fixed_text(scan.text, std::move(to_write), unfixed_lines);
+    const std::string fixed =
+        fixed_text(scan.text, std::move(to_write), unfixed_lines, std::move(flattening.coordinates));
     phase("fixed text");
     // The read-back holds a second scene while the first is alive: what is no
     // longer needed goes first, so that the fix needs little more than twice
     // what the check does.
     scan.release();
     std::vector<MendedFace>().swap(mended);
+    flattening = Flattening{};
     give_back_free_memory();
     phase("released");
     if (!check_and_write(judge, host, fixed, unfixed_lines, fixed_file, error))
@@ -248,9 +302,15 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::vecto
 bool fix_scene_file(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,
                     const std::string& fixed_file, FixSummary& summary, std::string& error)
 {
+    return fix_scene_file(host, report, to_mend, FixSettings{fixed_file, {}, false}, summary, error);
+}
+
+bool fix_scene_file(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,
+                    const FixSettings& settings, FixSummary& summary, std::string& error)
+{
     summary = FixSummary{};
-    summary.fixed_file = fixed_file;
-    if (fix_and_write(host, report, to_mend, fixed_file, summary, error))
+    summary.fixed_file = settings.fixed_file;
+    if (fix_and_write(host, report, to_mend, settings, summary, error))
         return true;
     summary.error = error;
     return false;

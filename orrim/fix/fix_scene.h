@@ -4,13 +4,15 @@
 // every other byte is kept. Before the copy is written it is read back and
 // the command run on the whole of it: nothing may be found but the faces
 // left as they were, and it must hold as many objects; otherwise nothing is
-// written.
+// written. With --max-move, vertices are moved first to flatten what moves
+// can (flattening.h), and only the rest is turned or split.
 #pragma once
 
 #include "fix_summary.h"
 #include "host.h"
 #include "scene_report.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,14 @@ namespace stand_in {
 // the summary then still says what was found to do, when it got that far.
 bool fix_scene_file(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,
                     const std::string& fixed_file, FixSummary& summary, std::string& error);
+
+struct FixSettings {
+    std::string fixed_file;
+    std::optional<double> max_move;  // --max-move: flatten by moving vertices this far at most first
+    bool keep_faces = false;         // --keep-faces: leave what moves do not flatten as it was
+};
+
+bool fix_scene_file(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,
+                    const FixSettings& settings, FixSummary& summary, std::string& error);
 
 }  // namespace stand_in

@@ -1,6 +1,7 @@
 #include "fixed_text.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace stand_in {
 
@@ -30,27 +31,55 @@ void append_pieces(std::string& text, const FaceStatement& statement, const std:
     }
 }
 
+bool written_as_it_was(SurfaceFix::Done done)
+{
+    return done == SurfaceFix::Done::not_fixed || done == SurfaceFix::Done::kept ||
+           done == SurfaceFix::Done::flattened;
+}
+
 }  // namespace
 
-std::string fixed_text(std::string_view original, std::vector<FaceToWrite> faces, std::vector<int>& unfixed_lines)
+std::string shortest_text(float value)
+{
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string fixed_text(std::string_view original, std::vector<FaceToWrite> faces, std::vector<int>& unfixed_lines,
+                       std::vector<CoordinateToWrite> coordinates)
 {
     std::sort(faces.begin(), faces.end(), [](const FaceToWrite& a, const FaceToWrite& b) { return a.line < b.line; });
+    std::sort(coordinates.begin(), coordinates.end(),
+              [](const CoordinateToWrite& a, const CoordinateToWrite& b) { return a.begin < b.begin; });
     std::string text;
     text.reserve(original.size() + original.size() / 8);
     size_t copied = 0;
     int added_lines = 0;
     unfixed_lines.clear();
+    auto coordinate = coordinates.begin();
+    // The coordinates that stand before a byte, each in place of its word.
+    const auto write_coordinates_before = [&](size_t end) {
+        for (; coordinate != coordinates.end() && coordinate->begin < end; ++coordinate) {
+            text.append(original.substr(copied, coordinate->begin - copied));
+            text += shortest_text(coordinate->value);
+            copied = coordinate->end;
+        }
+    };
     for (const FaceToWrite& face : faces) {
-        if (face.mended->done == SurfaceFix::Done::not_fixed || face.mended->done == SurfaceFix::Done::kept) {
-            unfixed_lines.push_back(face.line + added_lines);
+        if (written_as_it_was(face.mended->done)) {
+            if (face.mended->done != SurfaceFix::Done::flattened)
+                unfixed_lines.push_back(face.line + added_lines);
             continue;
         }
         const FaceStatement statement = describe_statement(original, *face.statement);
+        write_coordinates_before(statement.begin);
         text.append(original.substr(copied, statement.begin - copied));
         append_pieces(text, statement, face.mended->pieces);
         copied = statement.end;
         added_lines += int(face.mended->pieces.size()) - statement.line_count;
     }
+    write_coordinates_before(original.size());
     text.append(original.substr(copied));
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "untrusted_text.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace stand_in {
@@ -32,6 +33,8 @@ nlohmann::ordered_json surface_json(const FoundSurface& surface)
 const char* done_name(SurfaceFix::Done done)
 {
     switch (done) {
+    case SurfaceFix::Done::flattened:
+        return "flattened";
     case SurfaceFix::Done::turned:
         return "turned";
     case SurfaceFix::Done::split:
@@ -44,6 +47,39 @@ const char* done_name(SurfaceFix::Done done)
     return "not_fixed";
 }
 
+// A single-precision coordinate as the shortest decimal that reads back to
+// it, which is how the fixed file writes it: 0.1, not 0.10000000149011612.
+nlohmann::ordered_json coordinate_json(float value)
+{
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    double shortest = 0;
+    std::from_chars(text, written.ptr, shortest);
+    return shortest;
+}
+
+nlohmann::ordered_json place_json(const std::array<float, 3>& place)
+{
+    return {coordinate_json(place[0]), coordinate_json(place[1]), coordinate_json(place[2])};
+}
+
+// With --max-move: each corner whose vertex moved, where it was and is.
+nlohmann::ordered_json moved_json(const std::vector<MovedCorner>& moved)
+{
+    nlohmann::ordered_json corners = nlohmann::ordered_json::array();
+    for (const MovedCorner& corner : moved) {
+        nlohmann::ordered_json json;
+        json["corner"] = corner.corner;
+        json["vertex"] = corner.vertex;
+        json["line"] = corner.line;
+        json["from"] = place_json(corner.from);
+        json["to"] = place_json(corner.to);
+        json["move"] = corner.move;
+        corners.push_back(json);
+    }
+    return corners;
+}
+
 nlohmann::ordered_json surface_fix_json(const SurfaceFix& fix)
 {
     nlohmann::ordered_json json;
@@ -51,6 +87,12 @@ nlohmann::ordered_json surface_fix_json(const SurfaceFix& fix)
     json["pieces"] = fix.pieces;
     if (fix.done == SurfaceFix::Done::not_fixed)
         json["reason"] = fix.reason;
+    if (!fix.not_flattened.empty())
+        json["not_flattened"] = fix.not_flattened;
+    if (!fix.moved.empty()) {
+        json["largest_move"] = fix.largest_move;
+        json["moved"] = moved_json(fix.moved);
+    }
     return json;
 }
 
@@ -68,6 +110,13 @@ void add_fix_json(nlohmann::ordered_json& json, const FixSummary& fix)
     summary["split"] = fix.count(SurfaceFix::Done::split);
     summary["not_fixed"] = fix.count(SurfaceFix::Done::not_fixed);
     summary["kept"] = fix.count(SurfaceFix::Done::kept);
+    if (fix.max_move) {
+        summary["flattened"] = fix.count(SurfaceFix::Done::flattened);
+        summary["max_move"] = *fix.max_move;
+        summary["vertices_moved"] = fix.vertices_moved;
+        summary["largest_move"] = fix.largest_move;
+        summary["median_move"] = fix.median_move;
+    }
     json["fix"] = summary;
 }
 

@@ -84,19 +84,47 @@ void print_scene_report(std::FILE* out, const Host& host, const SceneReport& rep
 
 namespace {
 
+// A move to three significant digits: 0.000123.
+std::string move_figure(double move)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", move);
+    return text;
+}
+
+// With --max-move: why a face that was turned, split or left was not
+// flattened, and how far its corners moved for the faces beside it.
+std::string flattening_note(const SurfaceFix& fix)
+{
+    std::string note;
+    if (!fix.not_flattened.empty())
+        note = "not flattened: " + fix.not_flattened;
+    if (!fix.moved.empty())
+        note += (note.empty() ? "" : "; ") + std::string("corners moved by up to ") + move_figure(fix.largest_move);
+    return note.empty() ? note : " (" + note + ")";
+}
+
 std::string what_was_done(const SurfaceFix& fix)
 {
     switch (fix.done) {
+    case SurfaceFix::Done::flattened:
+        return "flattened, corners moved by up to " + move_figure(fix.largest_move);
     case SurfaceFix::Done::turned:
-        return "turned";
+        return "turned" + flattening_note(fix);
     case SurfaceFix::Done::split:
-        return "split into " + std::to_string(fix.pieces) + " pieces";
+        return "split into " + std::to_string(fix.pieces) + " pieces" + flattening_note(fix);
     case SurfaceFix::Done::kept:
         return "kept by the policy";
     case SurfaceFix::Done::not_fixed:
         break;
     }
-    return "not fixed: " + fix.reason;
+    // --keep-faces: left as it was because no move flattened it.
+    if (!fix.not_flattened.empty() && fix.reason == fix.not_flattened) {
+        SurfaceFix moved_only = fix;
+        moved_only.not_flattened.clear();
+        return "not flattened: " + fix.reason + flattening_note(moved_only);
+    }
+    return "not fixed: " + fix.reason + flattening_note(fix);
 }
 
 }  // namespace
@@ -113,6 +141,11 @@ std::string fix_totals(const FixSummary& fix)
                  not_fixed = fix.count(SurfaceFix::Done::not_fixed), kept = fix.count(SurfaceFix::Done::kept);
     std::string text;
     const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    const size_t flattened = fix.count(SurfaceFix::Done::flattened);
+    if (flattened > 0 || fix.vertices_moved > 0)
+        add(std::to_string(flattened) + " flattened (" + std::to_string(fix.vertices_moved) +
+            (fix.vertices_moved == 1 ? " vertex" : " vertices") + " moved by up to " + move_figure(fix.largest_move) +
+            ", median " + move_figure(fix.median_move) + ")");
     if (turned > 0)
         add(std::to_string(turned) + " turned");
     if (split > 0)

@@ -23,13 +23,14 @@ struct MovedCornerView {
 };
 
 // The corners flattening (--max-move) moved, by which the pieces of a face
-// cut after its corners moved are told apart. The fix does not record moves
-// yet: once SurfaceFix carries them (its `moved`: corner, to), they are
-// copied here. (The page reads them, and how far each moved, from the
-// report's surfaces[].fix.moved.)
-std::vector<MovedCornerView> moved_corners(const SurfaceFix&)
+// cut after its corners moved are told apart. (The page reads them, and how
+// far each moved, from the report's surfaces[].fix.moved.)
+std::vector<MovedCornerView> moved_corners(const SurfaceFix& fix)
 {
-    return {};
+    std::vector<MovedCornerView> corners;
+    for (const MovedCorner& corner : fix.moved)
+        corners.push_back({corner.corner, corner.to});
+    return corners;
 }
 
 std::vector<Vertex> corners_of(const Surface* surface)

@@ -1,0 +1,69 @@
+#!/bin/sh
+# Times `orrim --check` against `orrim --check --fix --max-move D` (and
+# `--fix` alone, to show what flattening adds) on a
+# million-quad grid of which one quad in a hundred is bent by 0.00004 to
+# 0.001, side by side: medians of several runs, each check run just before
+# the fixes, wall time and the processor's time, and what the fix did (faces
+# flattened, turned, split, left; vertices moved; the largest move), from
+# its report. Prints the processor.
+#   bench/flatten_bench.sh [ORRIM] [RUNS] [D]
+set -eu
+orrim=${1:-build/native/bin/orrim}
+runs=${2:-5}
+max_move=${3:-0.001}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A grid of 1000 x 1000 quads over shared vertices. One quad in a hundred
+# takes, in place of its third corner, a copy of it lifted by 0.00004 to
+# 0.001 (the same every time): a vertex of its own.
+awk -v n=1000 'BEGIN {
+    srand(7)
+    for (j = 0; j <= n; j++) for (i = 0; i <= n; i++) printf "v %d %d 0\n", i, j
+    grid = (n + 1) * (n + 1); extra = 0
+    print "o grid"
+    for (j = 0; j < n; j++) for (i = 0; i < n; i++) {
+        a = j * (n + 1) + i + 1; b = a + 1; c = b + n + 1; d = a + n + 1
+        if ((j * n + i) % 100 == 37) {
+            printf "v %d %d %.6g\n", i + 1, j + 1, 0.00004 + (0.001 - 0.00004) * rand()
+            extra++
+            c = grid + extra
+        }
+        printf "f %d %d %d %d\n", a, b, c, d
+    }
+}' >"$work/quads.obj"
+
+median() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
+timed() {  # into, then the arguments
+    into=$1
+    shift
+    start=$(date +%s.%N)
+    /usr/bin/time -f '%U %S' -o "$work/time" "$orrim" "$@" >/dev/null 2>&1 || [ $? = 1 ]
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l >>"$into.wall"
+    tail -n 1 "$work/time" | awk '{ print $1 + $2 }' >>"$into.cpu"
+}
+
+for run in $(seq "$runs"); do
+    timed "$work/check" --check "$work/quads.obj"
+    rm -f "$work/fixed.obj"
+    timed "$work/plain" --check "$work/quads.obj" --fix "$work/fixed.obj"
+    rm -f "$work/fixed.obj"
+    timed "$work/fix" --check "$work/quads.obj" --fix "$work/fixed.obj" --max-move "$max_move" --report "$work/report.json"
+    [ -s "$work/fixed.obj" ] || { echo "orrim wrote no fixed copy" >&2; exit 1; }
+done
+
+echo "processor: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores; medians of $runs runs, each check just before its fix; --max-move $max_move"
+cw=$(median <"$work/check.wall") fw=$(median <"$work/fix.wall")
+cc=$(median <"$work/check.cpu") fc=$(median <"$work/fix.cpu")
+pw=$(median <"$work/plain.wall") pc=$(median <"$work/plain.cpu")
+printf '%-26s %9s %7s %9s %7s\n' run "wall s" "x check" "cpu s" "x check"
+printf '%-26s %9.3f %7.2f %9.2f %7.2f\n' "--check" "$cw" 1 "$cc" 1
+printf '%-26s %9.3f %7.2f %9.2f %7.2f\n' "--check --fix" "$pw" "$(echo "$pw / $cw" | bc -l)" "$pc" "$(echo "$pc / $cc" | bc -l)"
+printf '%-26s %9.3f %7.2f %9.2f %7.2f\n' "--check --fix --max-move" "$fw" "$(echo "$fw / $cw" | bc -l)" "$fc" "$(echo "$fc / $cc" | bc -l)"
+python3 -c '
+import json, sys
+fix = json.loads(open(sys.argv[1]).readline())["fix"]
+print("bent quads: 10000; flattened %d, turned %d, split %d, left %d; vertices moved %d, largest move %.3g, median %.3g" % (
+    fix["flattened"], fix["turned"], fix["split"], fix["not_fixed"], fix["vertices_moved"], fix["largest_move"], fix["median_move"]))
+' "$work/report.json"
