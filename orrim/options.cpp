@@ -127,6 +127,8 @@ std::string take_max_move(Options& o, const std::string& v)
     double distance = 0;
     if (!read_number(v, distance) || !(distance > 0))
         return quoted(v) + " is not a distance to move vertices (a decimal number greater than 0)";
+    if (o.max_move)
+        return "--max-move is given twice";
     o.max_move = distance;
     return {};
 }
@@ -256,8 +258,11 @@ std::string check_scene_count(const Options& options, size_t scene_count)
             return std::string(option) + " draws one scene, and " + std::to_string(scene_count) +
                    " scene files were given";
     }
-    if (!options.fix_file.empty() && scene_count != 1)
-        return "--fix writes the fixed copy of one scene file, and " + std::to_string(scene_count) + " were given";
+    if (!options.fix_file.empty() && scene_count != 1) {
+        const bool listed = !options.files_from.empty() || !options.excludes.empty() || options.shard;
+        return "--fix writes the fixed copy of one scene file, and " + std::to_string(scene_count) +
+               (listed ? " came of the lists, --exclude and --shard" : " were given");
+    }
     return {};
 }
 
@@ -337,7 +342,9 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
         error = "--keep-faces keeps what --max-move does not flatten, and no --max-move is given";
         return false;
     }
-    error = check_scene_count(options, options.scene_files.size());
+    // A list's scenes are counted once it is read, excluded and split.
+    if (options.files_from.empty() && options.excludes.empty() && !options.shard)
+        error = check_scene_count(options, options.scene_files.size());
     return error.empty();
 }
 

@@ -22,6 +22,12 @@ run usage_two_scenes 2 "$data/fix_unmendable.obj" "$data/bent_panels.obj" --fix 
     contains usage_two_scenes "$out/stderr" "--fix writes the fixed copy of one scene file, and 2 were given"
 run usage_builtin_scene 2 --fix "$out/x.obj" &&
     contains usage_builtin_scene "$out/stderr" "--fix writes the fixed copy of one scene file, and 0 were given"
+# A list of one scene is one scene; a list that comes to none says so.
+printf '%s\n' "$data/bent_panels.obj" >"$out/one.txt"
+run one_listed_scene 0 --files-from "$out/one.txt" --fix "$out/listed.obj" ||
+    fail one_listed_scene "--fix refused a list of one scene"
+run listed_none 2 --files-from "$out/one.txt" --exclude '**' --fix "$out/x.obj" &&
+    contains listed_none "$out/stderr" "--fix writes the fixed copy of one scene file, and 0 came of the lists, --exclude and --shard"
 [ -e "$out/x.obj" ] && fail usage "a usage error wrote the fixed file"
 
 # What was done to each found face, with its line, and the totals; the

@@ -32,6 +32,8 @@ run max_move_without_fix 2 "$out/lone.obj" --max-move 0.001 &&
     contains max_move_without_fix "$out/stderr" "--max-move moves vertices in the copy --fix writes, and no --fix is given"
 run keep_faces_without_max_move 2 "$out/lone.obj" --fix "$out/x.obj" --keep-faces &&
     contains keep_faces_without_max_move "$out/stderr" "--keep-faces keeps what --max-move does not flatten"
+run max_move_twice 2 "$out/lone.obj" --fix "$out/x.obj" --max-move 0.00001 --max-move 1 &&
+    contains max_move_twice "$out/stderr" "--max-move is given twice"
 [ -e "$out/x.obj" ] && fail usage "a usage error wrote the fixed file"
 
 # Flattened: said per face and in the totals, reported, and only the v
