@@ -185,7 +185,7 @@ run_in_repo part_missing --check --quiet --files-from list --shard 1/2 --report 
 run_in_repo part_missing --check --quiet --files-from list --shard 2/2 --report "$out/half-2.jsonl"
 printf 'not json\n' >"$out/garbage.jsonl"
 for case in "missing:--merge $out/half-1.jsonl:a part is missing" \
-    "twice:--merge $out/half-1.jsonl --merge $out/half-2.jsonl --merge $out/half-2.jsonl:a report given twice" \
+    "twice:--merge $out/half-1.jsonl --merge $out/half-2.jsonl --merge $out/half-2.jsonl:is given to --merge twice" \
     "garbage:--merge $out/half-1.jsonl --merge $out/half-2.jsonl --merge $out/garbage.jsonl:not a line of an orrim report" \
     "unreadable:--merge $out/no-such.jsonl:cannot read the report"; do
     name=${case%%:*} rest=${case#*:}

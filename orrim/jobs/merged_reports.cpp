@@ -2,6 +2,8 @@
 
 #include "untrusted_text.h"
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 namespace stand_in {
@@ -67,6 +69,15 @@ MergedReports::~MergedReports() = default;
 bool MergedReports::open(const std::vector<std::string>& paths, std::string& error)
 {
     for (const std::string& path : paths) {
+        // Known before any scene is merged, where a copy of a part is found
+        // only at the scene it repeats.
+        for (const std::unique_ptr<Part>& earlier : parts_) {
+            std::error_code unknown;
+            if (std::filesystem::equivalent(earlier->path, path, unknown)) {
+                error = "the report " + path + " is given to --merge twice";
+                return false;
+            }
+        }
         auto part = std::make_unique<Part>();
         part->path = path;
         part->in.open(path, std::ios::binary);
