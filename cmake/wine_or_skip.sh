@@ -13,4 +13,9 @@ WINEPREFIX="$(cd "$(dirname "$0")/.." && pwd)/build/wineprefix"
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+# Wine's server leaves 3 s after its last program ends; a program started as
+# it leaves loses its connection ("recvmsg: Connection reset by peer"). Tests
+# run one after another and side by side, so the first one starts a server
+# that stays 10 s; while one runs, this does nothing.
+wineserver -p10 >/dev/null 2>&1 || true
 exec wine "$@"
