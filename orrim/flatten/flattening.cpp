@@ -1,13 +1,17 @@
 #include "flattening.h"
 
 #include "obj_mesh.h"
+#include "parallel_tasks.h"
 #include "plane_moves.h"
+#include "progress_line.h"
+#include "untrusted_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <numeric>
 #include <unordered_map>
 
@@ -147,7 +151,7 @@ public:
     Flattener(PluginJudge& judge, std::string_view text, const ObjMesh& mesh, const SceneReport& report,
               const std::vector<bool>& to_mend, double max_move, std::vector<FaceFlattening>& faces)
         : judge_(judge), text_(text), mesh_(mesh), report_(report), to_mend_(to_mend), max_move_(max_move),
-          out_(faces)
+          out_(faces), progress_(report.scene_file.empty() ? "flattening" : "flattening " + printable(report.scene_file))
     {
     }
 
@@ -336,8 +340,11 @@ private:
 
     bool is_free(std::int32_t point) const { return !pinned_[size_t(point)] && targets_at_[size_t(point)] > 0; }
 
+    // Groups are solved on several threads; a target's corners that may not
+    // move (held by the policy) can be shared with another group's target.
     void drop_target(std::size_t face, const std::string& why)
     {
+        const std::lock_guard<std::mutex> lock(drop_mutex_);
         InvolvedFace& dropped = faces_[face];
         if (!dropped.target)
             return;
@@ -360,6 +367,7 @@ private:
             std::vector<std::int32_t> old_group = group_of_point_;
             std::vector<std::int32_t> changed;
             std::vector<bool> solved(from_.size(), false);
+            std::vector<std::size_t> to_solve;
             for (std::size_t g = 0; g < groups.size(); ++g) {
                 bool dirty = round == 0;
                 for (std::int32_t point : groups[g])
@@ -368,10 +376,11 @@ private:
                     group_of_point_[size_t(point)] = std::int32_t(g);
                 if (!dirty)
                     continue;
-                solve_group(groups[g]);
+                to_solve.push_back(g);
                 for (std::int32_t point : groups[g])
                     solved[size_t(point)] = true;
             }
+            solve_groups(groups, to_solve, round);
             // A solved point goes where its move takes it, one no longer free
             // back to where it was; the others stay.
             for (std::size_t p = 0; p < from_.size(); ++p) {
@@ -394,6 +403,32 @@ private:
             if (!give_up_what_fails(round >= most_rounds, dirty_group))
                 return true;
         }
+    }
+
+    // The groups are apart: each is solved on its own, on the cores there
+    // are, the largest first so that no core waits long for the last. Each
+    // group's solve reads and writes only its own points and faces, so the
+    // result does not depend on the order.
+    void solve_groups(const std::vector<std::vector<std::int32_t>>& groups, std::vector<std::size_t> to_solve,
+                      int round)
+    {
+        std::stable_sort(to_solve.begin(), to_solve.end(),
+                         [&groups](std::size_t a, std::size_t b) { return groups[a].size() > groups[b].size(); });
+        std::size_t points = 0, done = 0;
+        for (std::size_t g : to_solve)
+            points += groups[g].size();
+        std::mutex progress_mutex;
+        run_tasks(to_solve.size(), usable_cores(), [&](std::size_t task) {
+            const std::vector<std::int32_t>& group = groups[to_solve[task]];
+            solve_group(group);
+            const std::lock_guard<std::mutex> lock(progress_mutex);
+            done += group.size();
+            // The first round is nearly all the work; each later one solves
+            // again only the groups where something failed, and takes a
+            // smaller share of what is left of the line.
+            const double first = round == 0 ? 0 : 1 - 0.1 / round, last = 1 - 0.1 / (round + 1);
+            progress_.update(first + (last - first) * double(done) / double(points));
+        });
     }
 
     // A target none of whose corners may move: the faces kept by the policy,
@@ -457,20 +492,63 @@ private:
         return faces;
     }
 
+    // The points joined by the faces that ask something of them, in parts
+    // that share no such face.
+    std::vector<std::vector<std::int32_t>> parts_of(const std::vector<std::int32_t>& points) const
+    {
+        std::unordered_map<std::int32_t, std::int32_t> local;
+        for (std::int32_t point : points)
+            local.emplace(point, std::int32_t(local.size()));
+        Groups joined(points.size());
+        for (std::size_t f : faces_of_group(points)) {
+            std::int32_t first = -1;
+            for (std::int32_t point : points_of(faces_[f].mesh_face)) {
+                const auto known = local.find(point);
+                if (point < 0 || known == local.end())
+                    continue;
+                if (first < 0)
+                    first = known->second;
+                else
+                    joined.join(first, known->second);
+            }
+        }
+        std::unordered_map<std::int32_t, std::size_t> part_of_root;
+        std::vector<std::vector<std::int32_t>> parts;
+        for (std::size_t p = 0; p < points.size(); ++p) {
+            const auto found = part_of_root.emplace(joined.root(std::int32_t(p)), parts.size());
+            if (found.second)
+                parts.emplace_back();
+            parts[found.first->second].push_back(points[p]);
+        }
+        return parts;
+    }
+
     // Solves a group, dropping the targets that the faces around them hold
     // bent, or that need a move beyond the allowed one, until the rest can
     // all be flat: their points' moves.
-    void solve_group(const std::vector<std::int32_t>& group)
+    void solve_group(const std::vector<std::int32_t>& group, int first_attempt = 0)
     {
         for (std::int32_t point : group)
             moves_[size_t(point)].setZero();
-        for (int attempt = 0;; ++attempt) {
+        for (int attempt = first_attempt;; ++attempt) {
             std::vector<std::int32_t> free_points;
             for (std::int32_t point : group)
                 if (is_free(point))
                     free_points.push_back(point);
             if (free_points.empty())
                 return;
+            // Targets dropped may have cut the group apart: its parts are
+            // solved apart, each dropping only what its own solve leaves
+            // bent, and a part whose targets are all flat is not solved
+            // again for the sake of another.
+            if (attempt > first_attempt) {
+                const std::vector<std::vector<std::int32_t>> parts = parts_of(free_points);
+                if (parts.size() > 1) {
+                    for (const std::vector<std::int32_t>& part : parts)
+                        solve_group(part, attempt);
+                    return;
+                }
+            }
             std::vector<std::size_t> faces = faces_of_group(free_points);
             std::unordered_map<std::int32_t, int> local;
             MoveProblem problem;
@@ -705,6 +783,8 @@ private:
     std::vector<std::size_t> faces_first_;
     std::vector<std::int32_t> faces_of_point_;
     std::vector<int> targets_at_;
+    std::mutex drop_mutex_;
+    ProgressLine progress_;
 };
 
 void Flattener::write(Flattening& flattening) const

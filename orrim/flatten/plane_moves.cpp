@@ -186,40 +186,123 @@ void add_sideways(const MoveProblem& problem, const std::vector<FacePlane>& plan
     }
 }
 
-Eigen::VectorXd solve_once(const MoveProblem& problem, const std::vector<FacePlane>& planes)
+using SparseSolver = Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>>;
+
+// The sparse normal matrix of one group's solves, and its factorisation.
+// The planes change from one fit to the next, the faces and points do not,
+// so the entries come in the same order at the same places: the matrix is
+// made from them once, and later fits add each entry straight into its
+// place, in the same order (so the sums are the same to the last bit), and
+// factorise anew without ordering and analysing the pattern again (the
+// larger part of a factorisation's time). Entries that do not come as they
+// did (one that came to exactly zero) make the matrix anew.
+class SparseNormal {
+public:
+    // Before each fit's entries: into their places when the matrix was made
+    // before, else as triplets.
+    void start(int size)
+    {
+        size_ = size;
+        next_ = 0;
+        in_place_ = !places_.empty() && !differs_;
+        differs_ = false;
+        entries_.clear();
+        if (in_place_)
+            std::fill(matrix_.valuePtr(), matrix_.valuePtr() + matrix_.nonZeros(), 0.0);
+    }
+
+    void add(int row, int column, double value)
+    {
+        if (!in_place_) {
+            entries_.emplace_back(row, column, value);
+        } else if (!differs_ && next_ < places_.size() && rows_[next_] == row && columns_[next_] == column) {
+            matrix_.valuePtr()[places_[next_++]] += value;
+        } else {
+            differs_ = true;
+        }
+    }
+
+    // False when the entries did not come as before: start again, and add
+    // them again.
+    bool took_all() const { return !in_place_ || (!differs_ && next_ == places_.size()); }
+
+    const SparseSolver& factorize()
+    {
+        if (in_place_) {
+            solver_.factorize(matrix_);
+            return solver_;
+        }
+        matrix_.resize(size_, size_);
+        matrix_.setFromTriplets(entries_.begin(), entries_.end());
+        rows_.clear();
+        columns_.clear();
+        places_.clear();
+        for (const Eigen::Triplet<double>& entry : entries_) {
+            rows_.push_back(entry.row());
+            columns_.push_back(entry.col());
+            const int* inner = matrix_.innerIndexPtr();
+            const int* first = inner + matrix_.outerIndexPtr()[entry.col()];
+            const int* last = inner + matrix_.outerIndexPtr()[entry.col() + 1];
+            places_.push_back(std::size_t(std::lower_bound(first, last, entry.row()) - inner));
+        }
+        solver_.compute(matrix_);
+        return solver_;
+    }
+
+private:
+    int size_ = 0;
+    Eigen::SparseMatrix<double> matrix_;
+    std::vector<Eigen::Triplet<double>> entries_;
+    std::vector<int> rows_, columns_;
+    std::vector<std::size_t> places_;
+    std::size_t next_ = 0;
+    bool in_place_ = false, differs_ = false;
+    SparseSolver solver_;
+};
+
+// Adds the rows of all faces, the sideways cost and the pull, entry by
+// entry, leaving out entries of exactly zero.
+void add_entries(const MoveProblem& problem, const std::vector<FacePlane>& planes, Eigen::VectorXd& right,
+                 int size, SparseNormal& normal)
+{
+    add_rows(problem, planes, right, [&normal](int row, int column, const auto& block) {
+        for (int r = 0; r < block.rows(); ++r)
+            for (int c = 0; c < block.cols(); ++c)
+                if (block(r, c) != 0)
+                    normal.add(row + r, column + c, block(r, c));
+    });
+    add_sideways(problem, planes, [&normal](int row, int column, const Matrix3d& block) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (block(r, c) != 0)
+                    normal.add(row + r, column + c, block(r, c));
+    });
+    for (int i = 0; i < size; ++i)
+        normal.add(i, i, pull);
+}
+
+Eigen::VectorXd solve_once(const MoveProblem& problem, const std::vector<FacePlane>& planes, SparseNormal& normal)
 {
     const int size = 3 * problem.free_count + 2 * int(problem.faces.size());
     Eigen::VectorXd right;
     if (size <= largest_dense) {
-        Eigen::MatrixXd normal = Eigen::MatrixXd::Zero(size, size);
-        add_rows(problem, planes, right, [&normal](int row, int column, const auto& block) {
-            normal.block(row, column, block.rows(), block.cols()) += block;
+        Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(size, size);
+        add_rows(problem, planes, right, [&dense](int row, int column, const auto& block) {
+            dense.block(row, column, block.rows(), block.cols()) += block;
         });
-        add_sideways(problem, planes, [&normal](int row, int column, const Matrix3d& block) {
-            normal.block<3, 3>(row, column) += block;
+        add_sideways(problem, planes, [&dense](int row, int column, const Matrix3d& block) {
+            dense.block<3, 3>(row, column) += block;
         });
-        normal.diagonal().array() += pull;
-        return proximal_solve(Eigen::LDLT<Eigen::MatrixXd>(normal), right);
+        dense.diagonal().array() += pull;
+        return proximal_solve(Eigen::LDLT<Eigen::MatrixXd>(dense), right);
     }
-    std::vector<Eigen::Triplet<double>> entries;
-    add_rows(problem, planes, right, [&entries](int row, int column, const auto& block) {
-        for (int r = 0; r < block.rows(); ++r)
-            for (int c = 0; c < block.cols(); ++c)
-                if (block(r, c) != 0)
-                    entries.emplace_back(row + r, column + c, block(r, c));
-    });
-    add_sideways(problem, planes, [&entries](int row, int column, const Matrix3d& block) {
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                if (block(r, c) != 0)
-                    entries.emplace_back(row + r, column + c, block(r, c));
-    });
-    for (int i = 0; i < size; ++i)
-        entries.emplace_back(i, i, pull);
-    Eigen::SparseMatrix<double> normal(size, size);
-    normal.setFromTriplets(entries.begin(), entries.end());
-    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(normal);
-    return proximal_solve(solver, right);
+    normal.start(size);
+    add_entries(problem, planes, right, size, normal);
+    if (!normal.took_all()) {
+        normal.start(size);
+        add_entries(problem, planes, right, size, normal);
+    }
+    return proximal_solve(normal.factorize(), right);
 }
 
 std::vector<FacePlane> fit_planes(const MoveProblem& problem, const std::vector<Vector3d>& moves)
@@ -246,10 +329,10 @@ std::vector<double> offsets(const std::vector<Vector3d>& corners, const FacePlan
 // How far a target's moved corners lie from one plane, or how far another
 // face's moved corners lie from where they were across its plane: the
 // largest difference.
-double misfit(const MoveFace& face, const std::vector<Vector3d>& points, const std::vector<Vector3d>& moves)
+double misfit(const MoveFace& face, const std::vector<Vector3d>& points, const std::vector<Vector3d>& moves,
+              const FacePlane& now)
 {
     const std::vector<Vector3d> moved = corner_positions(face, points, moves);
-    const FacePlane now = fit_plane(moved);
     if (!now.exists)
         return face.target ? HUGE_VAL : 0;
     const std::vector<double> distances = offsets(moved, now, now.normal);
@@ -287,21 +370,22 @@ MoveSolution solve_moves(const MoveProblem& problem)
     MoveSolution solution;
     solution.moves.assign(size_t(problem.free_count), Vector3d::Zero());
     std::vector<FacePlane> planes = fit_planes(problem, solution.moves);
+    SparseNormal normal;
     for (int fit = 0;; ++fit) {
-        const Eigen::VectorXd unknowns = solve_once(problem, planes);
+        const Eigen::VectorXd unknowns = solve_once(problem, planes, normal);
         for (int p = 0; p < problem.free_count; ++p)
             solution.moves[size_t(p)] = unknowns.segment<3>(3 * p);
         planes = fit_planes(problem, solution.moves);
         double worst = 0;
         for (size_t f = 0; f < problem.faces.size(); ++f)
             if (problem.faces[f].target && planes[f].exists)
-                worst = std::max(worst, misfit(problem.faces[f], problem.points, solution.moves));
+                worst = std::max(worst, misfit(problem.faces[f], problem.points, solution.moves, planes[f]));
         if (worst <= flat_enough || fit + 1 == most_plane_fits)
             break;
     }
     for (size_t f = 0; f < problem.faces.size(); ++f) {
         solution.has_plane.push_back(planes[f].exists);
-        solution.misfit.push_back(misfit(problem.faces[f], problem.points, solution.moves));
+        solution.misfit.push_back(misfit(problem.faces[f], problem.points, solution.moves, planes[f]));
     }
     return solution;
 }
