@@ -1,5 +1,7 @@
 #include "obj_mesh.h"
 
+#include "obj_words.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,35 +12,8 @@ namespace stand_in {
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The words of a statement up to a '#', which starts a comment even glued
-// to a word, as the reader takes them.
-class Words {
-public:
-    explicit Words(std::string_view text) : rest_(text) {}
-
-    bool next(std::string_view& word)
-    {
-        size_t start = 0;
-        while (start < rest_.size() && is_blank(rest_[start]))
-            ++start;
-        if (start == rest_.size() || rest_[start] == '#')
-            return false;
-        size_t end = start;
-        while (end < rest_.size() && !is_blank(rest_[end]) && rest_[end] != '#')
-            ++end;
-        word = rest_.substr(start, end - start);
-        rest_.remove_prefix(end);
-        return true;
-    }
-
-private:
-    std::string_view rest_;
-};
+using obj::is_blank;
+using obj::Words;
 
 // A coordinate as the reader reads it: the nearest single-precision number,
 // a magnitude too small for it rounded to zero with its sign.

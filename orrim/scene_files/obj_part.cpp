@@ -1,6 +1,7 @@
 #include "obj_part.h"
 
 #include "obj_numbers.h"
+#include "obj_words.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,40 +38,10 @@ bool is_one_of(std::string_view word, const char* const* first, const char* cons
     return false;
 }
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool is_digit(char c)
 {
     return static_cast<unsigned char>(c - '0') < 10;
 }
-
-// The words of one statement, up to a '#' that starts a comment (even glued
-// to the word before it).
-class Words {
-public:
-    explicit Words(std::string_view text) : rest_(text) {}
-
-    bool next(std::string_view& word)
-    {
-        size_t start = 0;
-        while (start < rest_.size() && is_blank(rest_[start]))
-            ++start;
-        if (start == rest_.size() || rest_[start] == '#')
-            return false;
-        size_t end = start;
-        while (end < rest_.size() && !is_blank(rest_[end]) && rest_[end] != '#')
-            ++end;
-        word = rest_.substr(start, end - start);
-        rest_.remove_prefix(end);
-        return true;
-    }
-
-private:
-    std::string_view rest_;
-};
 
 struct ElementKind {
     const char* keyword;
