@@ -10,8 +10,8 @@ set -u
 data=$(cd "$data" && pwd)
 # The runs below start in other folders.
 orrim=$(cd "$(dirname "$orrim")" && pwd)/$(basename "$orrim")
-# The SARIF 2.1.0 JSON schema as OASIS publishes it: Schemata/sarif-schema-2.1.0.json
-# of the oasis-tcs/sarif-spec repository on GitHub (commit
+# The SARIF 2.1.0 JSON schema as OASIS's SARIF technical committee publishes
+# it on GitHub (Schemata/sarif-schema-2.1.0.json at commit
 # 0a8091f7d4057e57b6d8d9b56129e5f918747b34), with its "description"
 # annotations left out, which change no validation; but for layout, what
 #   jq 'walk(if type == "object" then with_entries(select(.key != "description"
