@@ -38,6 +38,37 @@ inline void advise_huge_pages(void* memory, size_t bytes)
 #endif
 }
 
+// A block of at least `bytes`, aligned to 64 bytes, or to a huge page once
+// it is that large (and then asked to be backed by huge pages, when
+// `huge_pages`); `bytes` comes back rounded up to the alignment. Freed with
+// free_block.
+inline void* allocate_block(size_t& bytes, bool huge_pages)
+{
+    const size_t huge_page = size_t(2) << 20;
+    const bool huge = bytes >= huge_page;
+    const size_t alignment = huge ? huge_page : 64;
+    bytes = (bytes + alignment - 1) / alignment * alignment;
+#if defined(_WIN32)
+    void* memory = _aligned_malloc(bytes, alignment);
+#else
+    void* memory = std::aligned_alloc(alignment, bytes);
+#endif
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    if (huge && huge_pages)
+        advise_huge_pages(memory, bytes);
+    return memory;
+}
+
+inline void free_block(void* memory)
+{
+#if defined(_WIN32)
+    _aligned_free(memory);
+#else
+    std::free(memory);
+#endif
+}
+
 template <typename T>
 class Records {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
@@ -132,29 +163,11 @@ private:
     void add_chunk(size_t capacity)
     {
         size_t bytes = capacity * sizeof(T);
-        const bool huge = bytes >= huge_page;
-        const size_t alignment = huge ? huge_page : 64;
-        bytes = (bytes + alignment - 1) / alignment * alignment;
-#if defined(_WIN32)
-        void* memory = _aligned_malloc(bytes, alignment);
-#else
-        void* memory = std::aligned_alloc(alignment, bytes);
-#endif
-        if (memory == nullptr)
-            throw std::bad_alloc();
-        if (huge && huge_pages_)
-            advise_huge_pages(memory, bytes);
+        void* memory = allocate_block(bytes, huge_pages_);
         chunks_.push_back(Chunk{static_cast<T*>(memory), 0, bytes / sizeof(T)});
     }
 
-    static void release(void* memory)
-    {
-#if defined(_WIN32)
-        _aligned_free(memory);
-#else
-        std::free(memory);
-#endif
-    }
+    static void release(void* memory) { free_block(memory); }
 
     std::vector<Chunk> chunks_;
     size_t size_ = 0;

@@ -21,28 +21,10 @@ struct LargeTableAllocator {
 
     T* allocate(size_t count)
     {
-        const size_t huge_page = size_t(2) << 20;
-        const size_t alignment = count * sizeof(T) >= huge_page ? huge_page : 64;
-        const size_t bytes = (count * sizeof(T) + alignment - 1) / alignment * alignment;
-#if defined(_WIN32)
-        void* memory = _aligned_malloc(bytes, alignment);
-#else
-        void* memory = std::aligned_alloc(alignment, bytes);
-#endif
-        if (memory == nullptr)
-            throw std::bad_alloc();
-        if (alignment == huge_page)
-            advise_huge_pages(memory, bytes);
-        return static_cast<T*>(memory);
+        size_t bytes = count * sizeof(T);
+        return static_cast<T*>(allocate_block(bytes, true));
     }
-    void deallocate(T* memory, size_t)
-    {
-#if defined(_WIN32)
-        _aligned_free(memory);
-#else
-        std::free(memory);
-#endif
-    }
+    void deallocate(T* memory, size_t) { free_block(memory); }
     template <typename U>
     bool operator==(const LargeTableAllocator<U>&) const { return true; }
     template <typename U>
