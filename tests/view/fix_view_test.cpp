@@ -20,6 +20,15 @@ void read(const std::string& text, stand_in::Scene& scene)
     ASSERT_TRUE(stand_in::read_obj_text(text, "test.obj", scene, error, warning)) << error;
 }
 
+SurfaceFix fix_of(SurfaceFix::Done done, int pieces, const std::string& reason)
+{
+    SurfaceFix fix;
+    fix.done = done;
+    fix.pieces = pieces;
+    fix.reason = reason;
+    return fix;
+}
+
 // A scene of a plain triangle, a bent quad and a pentagon whose corners 1 to
 // 3 lie on one line, the last two found, and what the fix did to them.
 struct FixedScene {
@@ -42,7 +51,7 @@ struct FixedScene {
 TEST(FixView, FindsTheFacesWrittenInEachFoundFacesPlace)
 {
     FixedScene split_and_turned("f 1 2 4\nf 1 2 4\nf 2 3 4\nf 5 6 7 3 2\n",
-                                {{SurfaceFix::Done::split, 2, ""}, {SurfaceFix::Done::turned, 1, ""}});
+                                {fix_of(SurfaceFix::Done::split, 2, ""), fix_of(SurfaceFix::Done::turned, 1, "")});
     std::vector<std::vector<std::uint32_t>> faces;
     std::string error;
     ASSERT_TRUE(stand_in::faces_in_fixed_scene(split_and_turned.scene.surfaces(), split_and_turned.report,
@@ -62,7 +71,8 @@ TEST(FixView, FindsTheFacesWrittenInEachFoundFacesPlace)
 
 TEST(FixView, SaysSoWhenTheFixedSceneDoesNotLineUp)
 {
-    const std::vector<SurfaceFix> fixes = {{SurfaceFix::Done::split, 2, ""}, {SurfaceFix::Done::not_fixed, 1, "x"}};
+    const std::vector<SurfaceFix> fixes = {fix_of(SurfaceFix::Done::split, 2, ""),
+                                           fix_of(SurfaceFix::Done::not_fixed, 1, "x")};
     const struct Case {
         const char* name;
         const char* fixed_text;
