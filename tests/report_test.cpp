@@ -18,6 +18,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -71,6 +72,32 @@ TEST(Deviation, OfAVertexThatIsNotANumberIsNotANumber)
     const std::optional<double> got = stand_in::deviation_from_plane(surface);
     ASSERT_TRUE(got);
     EXPECT_TRUE(std::isnan(*got));
+}
+
+// The deviation is read from the corners where they lie; the page's corner
+// distances from a copy. Both must give the same number to the last bit, or
+// the text and the page would disagree: drawn faces of 3 to 9 corners at
+// scales from 1e-3 to 1e5, each corner off by up to a tenth of the scale.
+TEST(Deviation, IsBitForBitTheLargestCornerDistance)
+{
+    std::mt19937 draw(7);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const float scale = std::pow(10.0f, float(trial % 9) - 3);
+        std::uniform_real_distribution<float> coordinate(-scale, scale);
+        std::vector<Vertex> corners(3 + trial % 7);
+        for (Vertex& v : corners)
+            v = {coordinate(draw), coordinate(draw), coordinate(draw) / 10};
+        stand_in::Scene scene;
+        const Surface* surface = scene.add_surface(scene.world(), 0, corners);
+        const std::vector<double> distances = stand_in::corner_distances(surface);
+        const stand_in::PlaneDeviation got = stand_in::plane_deviation(surface);
+        ASSERT_FALSE(distances.empty());
+        const auto farthest = std::max_element(distances.begin(), distances.end(),
+                                               [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+        ASSERT_TRUE(got.deviation && got.farthest_corner) << trial;
+        EXPECT_EQ(*got.deviation, std::fabs(*farthest)) << trial;
+        EXPECT_EQ(*got.farthest_corner, farthest - distances.begin()) << trial;
+    }
 }
 
 // The report with each surface's key taken out (the keys are tested below),

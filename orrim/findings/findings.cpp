@@ -12,6 +12,13 @@ namespace stand_in {
 
 namespace {
 
+// The vertex of a corner list's node, as stored, in double precision.
+Eigen::Vector3d stored_position(const List* node)
+{
+    const Vertex* v = static_cast<const SurfaceVertex*>(node->data)->vertex;
+    return Eigen::Vector3f(v->x, v->y, v->z).cast<double>();
+}
+
 // A surface's corners in order, as 3 by #corners, in double precision.
 Eigen::Matrix3Xd corner_positions(const Surface* surface)
 {
@@ -20,10 +27,8 @@ Eigen::Matrix3Xd corner_positions(const Surface* surface)
         ++count;
     Eigen::Matrix3Xd corners(3, count);
     int column = 0;
-    for (const List* node = surface->vertices; node != nullptr; node = node->next, ++column) {
-        const Vertex* v = static_cast<const SurfaceVertex*>(node->data)->vertex;
-        corners.col(column) = Eigen::Vector3f(v->x, v->y, v->z).cast<double>();
-    }
+    for (const List* node = surface->vertices; node != nullptr; node = node->next, ++column)
+        corners.col(column) = stored_position(node);
     return corners;
 }
 
@@ -51,19 +56,31 @@ std::vector<double> corner_distances(const Surface* surface)
     return distances;
 }
 
+// Reads the corners where they lie, as corner_distances does but without
+// copying them: a run over a repository measures millions of found surfaces.
 PlaneDeviation plane_deviation(const Surface* surface)
 {
-    const std::vector<double> distances = corner_distances(surface);
-    if (distances.empty())
+    Eigen::Vector3d first[3];
+    const List* node = surface->vertices;
+    for (Eigen::Vector3d& corner : first) {
+        if (node == nullptr)
+            return {};
+        corner = stored_position(node);
+        node = node->next;
+    }
+    const Eigen::Vector3d n = (first[1] - first[0]).cross(first[2] - first[0]);
+    const double length = n.norm();
+    if (!(length > 0) || !std::isfinite(length))
         return {};
     double largest = 0;
     int farthest = 0;
-    for (size_t index = 0; index < distances.size(); ++index) {
-        const double distance = std::fabs(distances[index]);
+    int index = 0;
+    for (node = surface->vertices; node != nullptr; node = node->next, ++index) {
+        const double distance = std::fabs((stored_position(node) - first[0]).dot(n) / length);
         if (std::isnan(distance))
             return {distance, std::nullopt};  // a vertex that is not a number
         if (distance > largest)
-            largest = distance, farthest = int(index);
+            largest = distance, farthest = index;
     }
     if (!std::isfinite(largest))
         return {largest, std::nullopt};
