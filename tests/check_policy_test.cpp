@@ -58,6 +58,13 @@ TEST(SurfaceKey, DiffersForAnotherObjectOrderOrCoordinate)
     EXPECT_EQ(keys[0].size(), 16u);
 }
 
+// Keys are written into baselines that CI jobs keep for months, on other
+// machines: the same surfaces must give the same keys in every build.
+TEST(SurfaceKey, IsTheSameInEveryBuild)
+{
+    EXPECT_EQ(keys_of(quads), (std::vector<std::string>{"42e4a51eb2e62cee", "7fd69b99b0b852be", "400ec49cfc23307b"}));
+}
+
 // A folder of its own for each test, holding the baseline file and the
 // scene files it names; removed afterwards.
 class BaselineFile : public testing::Test {

@@ -115,11 +115,17 @@ std::vector<FoundSurface> found_surfaces(const Host& host)
 {
     std::vector<FoundSurface> found;
     found.reserve(host.found.size());
+    // The surfaces of one object come one after another: its name is hashed
+    // into their keys once.
+    const Object* owner = nullptr;
+    std::uint64_t key_start = 0;
     for (const Surface* surface : host.found) {
         const HostSurface* full = host_surface(surface);
+        if (full->owner != owner)
+            owner = full->owner, key_start = object_key_start(owner->name);
         const PlaneDeviation measured = plane_deviation(surface);
-        found.push_back({surface, full->owner->name, full->face_number, full->source_line, measured.deviation,
-                         measured.farthest_corner, surface_key(full->owner->name, surface), std::nullopt});
+        found.push_back({surface, owner->name, full->face_number, full->source_line, measured.deviation,
+                         measured.farthest_corner, surface_key(key_start, surface), std::nullopt});
     }
     return found;
 }

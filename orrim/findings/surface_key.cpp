@@ -15,17 +15,28 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash)
     return hash;
 }
 
-std::string surface_key(const std::string& object, const Surface* surface)
+std::uint64_t object_key_start(std::string_view object)
 {
     // The name's length first (8 bytes), so that no name runs on into the
-    // coordinates; then each corner's x, y and z as stored, little-endian.
+    // coordinates.
     unsigned char bytes[8];
     std::uint64_t length = object.size();
     for (unsigned char& byte : bytes) {
         byte = static_cast<unsigned char>(length & 0xff);
         length >>= 8;
     }
-    std::uint64_t hash = fnv1a(object, fnv1a(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes)));
+    return fnv1a(object, fnv1a(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes)));
+}
+
+std::string surface_key(const std::string& object, const Surface* surface)
+{
+    return surface_key(object_key_start(object), surface);
+}
+
+std::string surface_key(std::uint64_t object_start, const Surface* surface)
+{
+    // Each corner's x, y and z as stored, little-endian.
+    std::uint64_t hash = object_start;
     for (const List* node = surface->vertices; node != nullptr; node = node->next) {
         const Vertex* v = static_cast<const SurfaceVertex*>(node->data)->vertex;
         for (const float coordinate : {v->x, v->y, v->z}) {

@@ -23,4 +23,9 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = fnv_start);
 // that a key is the same on every machine and a baseline stays valid.
 std::string surface_key(const std::string& object, const Surface* surface);
 
+// The same in two steps, for the many surfaces of one object: the hash as far
+// as the name, then each surface's key from it.
+std::uint64_t object_key_start(std::string_view object);
+std::string surface_key(std::uint64_t object_start, const Surface* surface);
+
 }  // namespace stand_in
