@@ -2,7 +2,8 @@
 
 #include "scene.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <utility>
 
 namespace stand_in {
 
@@ -40,16 +41,33 @@ bool SelectedSurfaces::contains(const Surface* surface) const
 
 void select_surfaces(Selection& selection, SelectMode mode, const std::vector<Surface*>& surfaces)
 {
-    std::unordered_set<const void*> selected(selection.surfaces.begin(), selection.surfaces.end());
-    selected.insert(selection.objects.begin(), selection.objects.end());
-    for (Surface* surface : surfaces) {
-        if (mode == SelectMode::object) {
-            Object* owner = host_surface(surface)->owner;
-            if (selected.insert(owner).second)
-                selection.objects.push_back(owner);
-        } else if (selected.insert(surface).second) {
-            selection.surfaces.push_back(surface);
-        }
+    // Sorted lists, not a hash set: a command that finds a million surfaces
+    // costs two sorts, not a million small allocations.
+    std::vector<const void*> selected(selection.surfaces.begin(), selection.surfaces.end());
+    selected.insert(selected.end(), selection.objects.begin(), selection.objects.end());
+    std::sort(selected.begin(), selected.end());
+
+    const auto item_of = [mode](Surface* surface) -> const void* {
+        return mode == SelectMode::object ? static_cast<const void*>(host_surface(surface)->owner) : surface;
+    };
+    std::vector<std::pair<const void*, size_t>> items(surfaces.size());  // an item and where it comes
+    for (size_t i = 0; i < surfaces.size(); ++i)
+        items[i] = {item_of(surfaces[i]), i};
+    std::sort(items.begin(), items.end());
+
+    std::vector<bool> added(surfaces.size());  // where each new item comes first
+    for (size_t k = 0; k < items.size(); ++k) {
+        const bool first = k == 0 || items[k].first != items[k - 1].first;
+        if (first && !std::binary_search(selected.begin(), selected.end(), items[k].first))
+            added[items[k].second] = true;
+    }
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        if (!added[i])
+            continue;
+        if (mode == SelectMode::object)
+            selection.objects.push_back(host_surface(surfaces[i])->owner);
+        else
+            selection.surfaces.push_back(surfaces[i]);
     }
 }
 

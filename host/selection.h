@@ -40,8 +40,7 @@ private:
 };
 
 // Adds what is not selected yet, in order: the surfaces themselves, or in
-// object mode the objects that hold them. The lookup is a set, so that
-// selecting a million surfaces takes no longer than walking them.
+// object mode the objects that hold them; each once.
 void select_surfaces(Selection& selection, SelectMode mode, const std::vector<Surface*>& surfaces);
 
 // One line per selected item: "object:face" for a surface, the name for an object.

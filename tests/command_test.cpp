@@ -208,6 +208,29 @@ TEST(SelectCommand, InVertexModeSelectsTheSurfaces)
     EXPECT_TRUE(plugin.host.selection.objects.empty());
 }
 
+// The host's side of a selection call: what is selected already stays first,
+// what the list adds follows in the list's order, and nothing comes twice
+// (a surface listed twice, two surfaces of one object in Object mode).
+TEST(SelectSurfaces, AddsWhatIsNotSelectedYetEachOnceInOrder)
+{
+    Scene scene;
+    WorkedScene worked(scene);
+    const auto owner = [](Surface* surface) { return stand_in::host_surface(surface)->owner; };
+    stand_in::Selection selection;
+    selection.surfaces = {worked.b1};
+    stand_in::select_surfaces(selection, SelectMode::surface,
+                              {worked.a11, worked.r1, worked.b1, worked.a11, worked.r2, worked.r1});
+    EXPECT_EQ(selection.surfaces, (std::vector<Surface*>{worked.b1, worked.a11, worked.r1, worked.r2}));
+    EXPECT_TRUE(selection.objects.empty());
+
+    stand_in::Selection objects;
+    objects.objects = {owner(worked.a1)};
+    stand_in::select_surfaces(objects, SelectMode::object, {worked.r2, worked.a1, worked.b1, worked.r1, worked.a11});
+    EXPECT_EQ(objects.objects, (std::vector<Object*>{owner(worked.a1), owner(worked.r2), owner(worked.b1),
+                                                     owner(worked.a11)}));
+    EXPECT_TRUE(objects.surfaces.empty());
+}
+
 TEST(SelectCommand, TwoRunsRecordTwoUndoableChanges)
 {
     HostWithPlugin plugin;
