@@ -2,6 +2,8 @@
 
 #include "untrusted_text.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -80,9 +82,10 @@ bool MergedReports::open(const std::vector<std::string>& paths, std::string& err
         }
         auto part = std::make_unique<Part>();
         part->path = path;
+        errno = 0;
         part->in.open(path, std::ios::binary);
         if (!part->in) {
-            error = "cannot read the report " + path + " given to --merge";
+            error = "cannot read the report " + path + " given to --merge: " + std::strerror(errno != 0 ? errno : EIO);
             return false;
         }
         if (!read_next(*part, error))
@@ -114,7 +117,7 @@ bool MergedReports::read_next(Part& part, std::string& error)
         return true;
     }
     if (part.in.bad()) {
-        error = "cannot read the report " + part.path + " given to --merge";
+        error = "cannot read the report " + part.path + " given to --merge: " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
     return true;

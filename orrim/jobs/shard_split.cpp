@@ -1,21 +1,12 @@
 #include "shard_split.h"
 
+#include "surface_key.h"
+
 #include <algorithm>
 
 namespace stand_in {
 
 namespace {
-
-// 64-bit FNV-1a: the same on every machine, every build.
-std::uint64_t fnv1a(std::string_view text)
-{
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3u;
-    }
-    return hash;
-}
 
 // MurmurHash3's 64-bit finalizer: FNV-1a's low bits depend on the low bits
 // of the characters alone (paths that differ in a letter's case, or that
