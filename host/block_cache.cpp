@@ -1,15 +1,33 @@
 #include "block_cache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
-
-#include <cstdint>
 
 #if defined(_WIN32)
 #include <malloc.h>
 #elif defined(__linux__)
 #include <sys/mman.h>
+#endif
+
+// Under AddressSanitizer every block comes from its allocator, which
+// checks what goes past a block's end, and a kept block may not be touched
+// until it is handed out again.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORRIM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORRIM_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(ORRIM_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#define ORRIM_KEPT(memory, bytes) ASAN_POISON_MEMORY_REGION(memory, bytes)
+#define ORRIM_HANDED_OUT(memory, bytes) ASAN_UNPOISON_MEMORY_REGION(memory, bytes)
+#else
+#define ORRIM_KEPT(memory, bytes) ((void)0)
+#define ORRIM_HANDED_OUT(memory, bytes) ((void)0)
 #endif
 
 namespace stand_in {
@@ -39,7 +57,7 @@ size_t block_bytes(size_t bytes)
 // behind in the allocator's heap; a small one comes from the allocator.
 void* allocate_system_block(size_t bytes)
 {
-#if defined(__linux__)
+#if defined(__linux__) && !defined(ORRIM_ADDRESS_SANITIZER)
     if (bytes >= huge_block) {
         const size_t mapped = bytes + huge_block;
         void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -67,7 +85,7 @@ void* allocate_system_block(size_t bytes)
 
 void free_system_block(void* memory, size_t bytes)
 {
-#if defined(__linux__)
+#if defined(__linux__) && !defined(ORRIM_ADDRESS_SANITIZER)
     if (bytes >= huge_block) {
         munmap(memory, bytes);
         return;
@@ -96,6 +114,7 @@ void* BlockCache::take(size_t bytes, bool huge_pages)
     void* memory = found->memory;
     kept_bytes_ -= bytes;
     kept_.erase(found);
+    ORRIM_HANDED_OUT(memory, bytes);
     return memory;
 }
 
@@ -105,6 +124,7 @@ void BlockCache::make_room()
 {
     std::sort(kept_.begin(), kept_.end(), [](const Block& a, const Block& b) { return a.bytes < b.bytes; });
     while (!kept_.empty() && static_cast<long long>(kept_bytes_) + handed_out_ > most_handed_out_) {
+        ORRIM_HANDED_OUT(kept_.back().memory, kept_.back().bytes);
         free_system_block(kept_.back().memory, kept_.back().bytes);
         kept_bytes_ -= kept_.back().bytes;
         kept_.pop_back();
@@ -122,13 +142,16 @@ void BlockCache::keep(void* memory, size_t bytes, bool huge_pages)
         return;
     }
     kept_bytes_ += bytes;
+    ORRIM_KEPT(memory, bytes);
 }
 
 void BlockCache::release()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    for (const Block& block : kept_)
+    for (const Block& block : kept_) {
+        ORRIM_HANDED_OUT(block.memory, block.bytes);
         free_system_block(block.memory, block.bytes);
+    }
     kept_.clear();
     kept_bytes_ = 0;
 }
