@@ -7,7 +7,9 @@
 #   - a generated corpus of varied files (sizes from a few faces to 200,000
 #     quads, triangles, n-gons, lines, many groups or one, some malformed),
 #     its largest file alone, and the whole corpus in one run;
-# and whether each many-scene run stays within 1.25 x the single peak + 4 MB.
+# and whether each many-scene run stays within 1.25 x the single peak + 4 MB
+# with one job (--jobs 1), and with two jobs within twice that less 4 MB (two
+# scenes at a time).
 # usage: bench/scene_memory.sh path/to/orrim [corpus size, default 300]
 set -eu
 orrim=$1
@@ -16,8 +18,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-peak_kb() {  # the arguments run under GNU time; prints the peak RSS in kB
-    /usr/bin/time -f '%M' -o "$work/time" "$orrim" --quiet --check --report "$work/report.json" "$@" >/dev/null 2>&1 || true
+peak_kb() {  # jobs, then the arguments, run under GNU time; prints the peak RSS in kB
+    jobs=$1
+    shift
+    /usr/bin/time -f '%M' -o "$work/time" "$orrim" --quiet --check --jobs "$jobs" --report "$work/report.json" "$@" >/dev/null 2>&1 || true
     tail -n 1 "$work/time"
 }
 
@@ -51,16 +55,17 @@ mixed() {  # count, file
     }' >"$2"
 }
 
-compare() {  # what, many-scene peak, single peak
-    limit=$(( $3 * 125 / 100 + 4096 ))
+compare() {  # what, many-scene peak, single peak, jobs
+    limit=$(( $4 * ($3 * 125 / 100 + 4096) - ($4 - 1) * 4096 ))
     verdict="within"
     [ "$2" -le "$limit" ] || { verdict="OVER"; failures=$((failures + 1)); }
-    printf '%-44s %8s kB   %s 1.25 x %s kB + 4 MB = %s kB\n' "$1" "$2" "$verdict" "$3" "$limit"
+    factor=$( [ "$4" -eq 1 ] && echo "1.25" || echo "$4 x 1.25" )
+    printf '%-44s %8s kB   %s %s x %s kB + 4 MB = %s kB\n' "$1" "$2" "$verdict" "$factor" "$3" "$limit"
 }
 
 echo "processor: $(lscpu | sed -n 's/^Model name: *//p')"
 quads 100 1 "$work/quads.obj"
-one=$(peak_kb "$work/quads.obj")
+one=$(peak_kb 1 "$work/quads.obj")
 mkdir "$work/copies"
 i=0
 while [ $i -lt 200 ]; do
@@ -68,9 +73,11 @@ while [ $i -lt 200 ]; do
     echo "$work/copies/quads_$i.obj"
     i=$((i + 1))
 done >"$work/copies.txt"
-copies=$(peak_kb --files-from "$work/copies.txt")
+copies=$(peak_kb 1 --files-from "$work/copies.txt")
+copies_2=$(peak_kb 2 --files-from "$work/copies.txt")
 printf '%-44s %8s kB\n' "one 10,000-quad file" "$one"
-compare "200 copies of it" "$copies" "$one"
+compare "200 copies of it" "$copies" "$one" 1
+compare "200 copies of it, 2 jobs" "$copies_2" "$one" 2
 
 mkdir "$work/corpus"
 i=0
@@ -88,8 +95,11 @@ while [ $i -lt "$corpus_size" ]; do
 done
 quads 447 20 "$work/corpus/largest.obj"  # about 200,000 quads
 ls "$work/corpus"/*.obj >"$work/corpus.txt"
-largest=$(peak_kb "$work/corpus/largest.obj")
-corpus=$(peak_kb --files-from "$work/corpus.txt")
+largest=$(peak_kb 1 "$work/corpus/largest.obj")
+corpus=$(peak_kb 1 --files-from "$work/corpus.txt")
+corpus_2=$(peak_kb 2 --files-from "$work/corpus.txt")
 printf '%-44s %8s kB\n' "the corpus's largest file alone" "$largest"
-compare "the corpus: $(wc -l <"$work/corpus.txt") files in one run" "$corpus" "$largest"
+files=$(wc -l <"$work/corpus.txt")
+compare "the corpus: $files files in one run" "$corpus" "$largest" 1
+compare "the corpus: $files files, 2 jobs" "$corpus_2" "$largest" 2
 exit "$failures"

@@ -5,6 +5,8 @@
 // costs a few hundred page faults instead of tens of thousands.
 #pragma once
 
+#include "block_cache.h"
+
 #include <cstddef>
 #include <algorithm>
 #include <cstdlib>
@@ -40,33 +42,34 @@ inline void advise_huge_pages(void* memory, size_t bytes)
 
 // A block of at least `bytes`, aligned to 64 bytes, or to a huge page once
 // it is that large (and then asked to be backed by huge pages, when
-// `huge_pages`); `bytes` comes back rounded up to the alignment. Freed with
-// free_block.
+// `huge_pages`); `bytes` comes back as the block's size (block_bytes). A
+// block from 64 kB up comes from the thread's block cache where it has one.
+// Freed with free_block.
 inline void* allocate_block(size_t& bytes, bool huge_pages)
 {
-    const size_t huge_page = size_t(2) << 20;
-    const bool huge = bytes >= huge_page;
-    const size_t alignment = huge ? huge_page : 64;
-    bytes = (bytes + alignment - 1) / alignment * alignment;
-#if defined(_WIN32)
-    void* memory = _aligned_malloc(bytes, alignment);
-#else
-    void* memory = std::aligned_alloc(alignment, bytes);
-#endif
-    if (memory == nullptr)
-        throw std::bad_alloc();
+    bytes = block_bytes(bytes);
+    const bool huge = bytes >= huge_block;
+    BlockCache* cache = bytes >= kept_block ? current_block_cache() : nullptr;
+    if (cache != nullptr)
+        if (void* kept = cache->take(bytes, huge_pages))
+            return kept;
+    void* memory = allocate_system_block(bytes);
     if (huge && huge_pages)
         advise_huge_pages(memory, bytes);
     return memory;
 }
 
-inline void free_block(void* memory)
+// Frees a block allocate_block gave for `bytes` (asked or given) and
+// `huge_pages`: one from 64 kB up is kept in the thread's block cache where
+// it has one.
+inline void free_block(void* memory, size_t bytes, bool huge_pages)
 {
-#if defined(_WIN32)
-    _aligned_free(memory);
-#else
-    std::free(memory);
-#endif
+    bytes = block_bytes(bytes);
+    BlockCache* cache = bytes >= kept_block ? current_block_cache() : nullptr;
+    if (cache != nullptr)
+        cache->keep(memory, bytes, huge_pages);
+    else
+        free_system_block(memory, bytes);
 }
 
 template <typename T>
@@ -92,7 +95,7 @@ public:
     ~Records()
     {
         for (Chunk& chunk : chunks_)
-            release(chunk.data);
+            free_block(chunk.data, chunk.bytes, chunk.huge_pages);
     }
 
     void swap(Records& other) noexcept
@@ -154,6 +157,8 @@ private:
         T* data;
         size_t size;
         size_t capacity;
+        size_t bytes;  // the block's
+        bool huge_pages;
     };
 
     static constexpr size_t huge_page = size_t(2) << 20;
@@ -164,10 +169,13 @@ private:
     {
         size_t bytes = capacity * sizeof(T);
         void* memory = allocate_block(bytes, huge_pages_);
-        chunks_.push_back(Chunk{static_cast<T*>(memory), 0, bytes / sizeof(T)});
+        try {
+            chunks_.push_back(Chunk{static_cast<T*>(memory), 0, bytes / sizeof(T), bytes, huge_pages_});
+        } catch (...) {
+            free_block(memory, bytes, huge_pages_);
+            throw;
+        }
     }
-
-    static void release(void* memory) { free_block(memory); }
 
     std::vector<Chunk> chunks_;
     size_t size_ = 0;

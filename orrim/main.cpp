@@ -9,6 +9,7 @@
 // at a time: of the scenes before only their counts are kept. With --merge
 // the scenes' findings come from the reports of the parts of a run instead.
 #include "baseline.h"
+#include "block_cache.h"
 #include "builtin_scene.h"
 #include "check_policy.h"
 #include "exclude_patterns.h"
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,12 +110,29 @@ void open_new_scene(Host& host)
 }
 
 // The scene just freed leaves the heap with free pages that the next scene
-// may not fit into; they go back to the system so that a run over many
-// scenes needs what its largest scene needs, not their sum.
+// may not fit into. Given back after every scene, each page would be
+// faulted in and cleared again by the next, and with several jobs each
+// giving back stops the other threads to flush their address caches; kept,
+// the next scenes mostly reuse them. So the heap's free memory goes back to
+// the system only when it has grown by much since it last did, so that a run
+// over many scenes needs about what its largest scene needs, not their sum.
 void give_back_free_memory()
 {
 #if defined(__GLIBC__)
+    const size_t growth_given_back = size_t(8) << 20;
+    // One job at a time: the measure and what it is measured against are the
+    // whole heap's, every job's.
+    static std::mutex mutex;
+    static size_t free_after_giving_back = 0;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const size_t now_free = mallinfo2().fordblks;
+    if (now_free <= free_after_giving_back + growth_given_back) {
+        // Measured from the least free since, so that slow growth counts.
+        free_after_giving_back = std::min(free_after_giving_back, now_free);
+        return;
+    }
     malloc_trim(0);
+    free_after_giving_back = mallinfo2().fordblks;
 #endif
 }
 
@@ -439,6 +458,13 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
 {
     const ReadingWay way{layout.jobs == 1};
     std::vector<CheckedScene> checked(layout.slots);
+    // Each job keeps its scene's blocks for its next scene, where it frees
+    // its own scenes: not where scenes wait in the slots' hosts beside other
+    // jobs, to be freed by whichever job takes the slot next (a cache would
+    // then keep blocks it did not hand out, with nothing to bound them).
+    const bool keep_blocks = layout.jobs == 1 || !layout.scenes_wait;
+    std::vector<BlockCache> block_caches(layout.jobs);
+    const auto cache_of = [&](unsigned worker) { return keep_blocks ? &block_caches[worker] : nullptr; };
     const auto host_of = [&](unsigned worker, unsigned slot) -> Host& {
         return hosts[layout.scenes_wait ? slot : worker]->host;
     };
@@ -446,6 +472,7 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
     // by the emitting thread that all wait for (and in the memory of the
     // thread that made them).
     const auto check = [&](unsigned worker, unsigned slot, std::size_t scene) {
+        const BlockCacheScope scope(cache_of(worker));
         Host& host = host_of(worker, slot);
         checked[slot] = CheckedScene{};
         if (layout.jobs > 1) {
@@ -463,6 +490,8 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
         }
     };
     const auto emit = [&](unsigned slot, std::size_t) {
+        // One job's scene is freed here, into its cache.
+        const BlockCacheScope scope(layout.jobs == 1 ? cache_of(0) : nullptr);
         Host* host = layout.scenes_wait ? &hosts[slot]->host : nullptr;
         finish_scene(host, run.options, run.policy, checked[slot], run.status);
         emit_scene(run, host, checked[slot].report, scenes.named > 1);
@@ -474,9 +503,9 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
         }
         return true;
     };
-    // The allocator's first trim sets it up for the thread that calls it;
-    // two jobs must not do so at once (where nothing else has set it up,
-    // as under AddressSanitizer, which allocates on its own), so this
+    // The allocator's first look at its heap sets it up for the thread that
+    // calls it; two jobs must not do so at once (where nothing else has set
+    // it up, as under AddressSanitizer, which allocates on its own), so this
     // thread does it first.
     if (layout.jobs > 1)
         give_back_free_memory();

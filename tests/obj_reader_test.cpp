@@ -1,5 +1,7 @@
+#include "block_cache.h"
 #include "obj_reader.h"
 #include "parallel_tasks.h"
+#include "records.h"
 
 #include <gtest/gtest.h>
 
@@ -427,6 +429,31 @@ TEST(ParallelTasks, ThrowWhatATaskThrows)
                                      }),
                  std::runtime_error);
     EXPECT_LT(ran.load(), 100);
+}
+
+// The threads that help with a scene free its blocks into the caller's
+// block cache: each of two tasks, on a thread of its own (each waits until
+// both have started), frees a block, and the caller's cache keeps both.
+TEST(ParallelTasks, HelpersKeepBlocksInTheCallersCache)
+{
+    const size_t bytes = size_t(4) << 20;
+    stand_in::BlockCache cache;
+    const stand_in::BlockCacheScope scope(&cache);
+    void* blocks[2];
+    for (void*& block : blocks) {
+        size_t size = bytes;
+        block = stand_in::allocate_block(size, true);
+    }
+    std::atomic<int> started{0};
+    stand_in::run_tasks(2, 2, [&](size_t task) {
+        ++started;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (started < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        stand_in::free_block(blocks[task], bytes, true);
+    });
+    ASSERT_EQ(started.load(), 2);
+    EXPECT_EQ(cache.kept_bytes(), 2 * bytes);
 }
 
 // A file on disk (mapped) and the same bytes through a FIFO (read as they

@@ -1,6 +1,9 @@
 // Storage for the reader's tables: a large one is asked to be backed by huge
 // pages, as the scene's records are, so that filling it costs a page fault
-// every 2 MB rather than every 4 kB.
+// every 2 MB rather than every 4 kB. Unlike the records, a table's blocks are
+// not kept for the next scene: a table reserves room for the most its text
+// could hold and touches little of it, and a kept block would come to hold
+// as much memory as it reserves once a later scene touched more of it.
 #pragma once
 
 #include "records.h"
@@ -21,10 +24,13 @@ struct LargeTableAllocator {
 
     T* allocate(size_t count)
     {
-        size_t bytes = count * sizeof(T);
-        return static_cast<T*>(allocate_block(bytes, true));
+        const size_t bytes = block_bytes(count * sizeof(T));
+        void* memory = allocate_system_block(bytes);
+        if (bytes >= huge_block)
+            advise_huge_pages(memory, bytes);
+        return static_cast<T*>(memory);
     }
-    void deallocate(T* memory, size_t) { free_block(memory); }
+    void deallocate(T* memory, size_t count) { free_system_block(memory, block_bytes(count * sizeof(T))); }
     template <typename U>
     bool operator==(const LargeTableAllocator<U>&) const { return true; }
     template <typename U>

@@ -217,7 +217,8 @@ private:
         if (parts_.size() == 1)
             return;
         // Not set to zero first: each part's thread writes its own share.
-        all_vertices_.reset(LargeTableAllocator<Vertex>().allocate(std::max<size_t>(vertex_total_, 1)));
+        const size_t count = std::max<size_t>(vertex_total_, 1);
+        all_vertices_ = {LargeTableAllocator<Vertex>().allocate(count), FreeTable{count}};
         run_tasks(parts_.size(), threads_, [this](size_t i) {
             LargeTable<Vertex>& vertices = parts_[i].vertices;
             std::copy(vertices.begin(), vertices.end(), all_vertices_.get() + places_[i].first_vertex);
@@ -305,7 +306,8 @@ private:
     size_t surface_total_ = 0;
     size_t corner_total_ = 0;
     struct FreeTable {
-        void operator()(Vertex* vertices) const { LargeTableAllocator<Vertex>().deallocate(vertices, 0); }
+        size_t count;  // of vertices the table was allocated for
+        void operator()(Vertex* vertices) const { LargeTableAllocator<Vertex>().deallocate(vertices, count); }
     };
     std::unique_ptr<Vertex[], FreeTable> all_vertices_;  // the parts' vertices in one, where there are several parts
 };

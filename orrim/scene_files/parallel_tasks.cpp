@@ -1,5 +1,7 @@
 #include "parallel_tasks.h"
 
+#include "block_cache.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -44,9 +46,16 @@ void run_tasks(size_t count, unsigned threads, const std::function<void(size_t t
     const size_t helpers = std::min<size_t>(std::max(1u, threads), count) - (count > 0 ? 1 : 0);
     std::vector<std::thread> others;
     others.reserve(helpers);
+    // The helpers work on the caller's scene: its large blocks come from, and
+    // go back to, the caller's block cache.
+    BlockCache* const cache = current_block_cache();
+    const auto help = [&work, cache] {
+        const BlockCacheScope scope(cache);
+        work();
+    };
     try {
         for (size_t i = 0; i < helpers; ++i)
-            others.emplace_back(work);
+            others.emplace_back(help);
     } catch (...) {
         // No thread to be had: the caller does the work alone.
     }

@@ -1,0 +1,180 @@
+#include "block_cache.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(_WIN32)
+#include <malloc.h>
+#elif defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// Under AddressSanitizer every block comes from its allocator, which
+// checks what goes past a block's end, and a kept block may not be touched
+// until it is handed out again.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORRIM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORRIM_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(ORRIM_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#define ORRIM_KEPT(memory, bytes) ASAN_POISON_MEMORY_REGION(memory, bytes)
+#define ORRIM_HANDED_OUT(memory, bytes) ASAN_UNPOISON_MEMORY_REGION(memory, bytes)
+#else
+#define ORRIM_KEPT(memory, bytes) ((void)0)
+#define ORRIM_HANDED_OUT(memory, bytes) ((void)0)
+#endif
+
+namespace stand_in {
+
+namespace {
+
+thread_local BlockCache* thread_cache = nullptr;
+
+}  // namespace
+
+size_t block_bytes(size_t bytes)
+{
+    if (bytes < kept_block)
+        return (bytes + 63) / 64 * 64;
+    const size_t page = bytes < huge_block ? 4096 : huge_block;
+    size_t pages = (bytes + page - 1) / page;
+    // Four significant bits: eight steps for each doubling from 8 pages up.
+    size_t step = 1;
+    while (pages / step >= 16)
+        step *= 2;
+    pages = (pages + step - 1) / step * step;
+    return pages * page;
+}
+
+// A large block is mapped from the system on its own (aligned to a huge
+// page), so that freeing it gives it back at once and leaves no free memory
+// behind in the allocator's heap; a small one comes from the allocator.
+void* allocate_system_block(size_t bytes)
+{
+#if defined(__linux__) && !defined(ORRIM_ADDRESS_SANITIZER)
+    if (bytes >= huge_block) {
+        const size_t mapped = bytes + huge_block;
+        void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        char* const start = static_cast<char*>(memory);
+        char* const aligned = start + (huge_block - reinterpret_cast<uintptr_t>(start) % huge_block) % huge_block;
+        if (aligned != start)
+            munmap(start, size_t(aligned - start));
+        if (aligned + bytes != start + mapped)
+            munmap(aligned + bytes, size_t(start + mapped - (aligned + bytes)));
+        return aligned;
+    }
+#endif
+    const size_t alignment = bytes >= huge_block ? huge_block : 64;
+#if defined(_WIN32)
+    void* memory = _aligned_malloc(bytes, alignment);
+#else
+    void* memory = std::aligned_alloc(alignment, bytes);
+#endif
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void free_system_block(void* memory, size_t bytes)
+{
+#if defined(__linux__) && !defined(ORRIM_ADDRESS_SANITIZER)
+    if (bytes >= huge_block) {
+        munmap(memory, bytes);
+        return;
+    }
+#else
+    (void)bytes;
+#endif
+#if defined(_WIN32)
+    _aligned_free(memory);
+#else
+    std::free(memory);
+#endif
+}
+
+void* BlockCache::take(size_t bytes, bool huge_pages)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto fits = [&](const Block& block) { return block.bytes == bytes && block.huge_pages == huge_pages; };
+    const auto found = std::find_if(kept_.begin(), kept_.end(), fits);
+    handed_out_ += static_cast<long long>(bytes);
+    most_handed_out_ = std::max(most_handed_out_, handed_out_);
+    if (found == kept_.end()) {
+        make_room();
+        return nullptr;
+    }
+    void* memory = found->memory;
+    kept_bytes_ -= bytes;
+    kept_.erase(found);
+    ORRIM_HANDED_OUT(memory, bytes);
+    return memory;
+}
+
+// Frees kept blocks, the largest first, until what is kept and handed out
+// (the new block counted) is within the most handed out at once.
+void BlockCache::make_room()
+{
+    std::sort(kept_.begin(), kept_.end(), [](const Block& a, const Block& b) { return a.bytes < b.bytes; });
+    while (!kept_.empty() && static_cast<long long>(kept_bytes_) + handed_out_ > most_handed_out_) {
+        ORRIM_HANDED_OUT(kept_.back().memory, kept_.back().bytes);
+        free_system_block(kept_.back().memory, kept_.back().bytes);
+        kept_bytes_ -= kept_.back().bytes;
+        kept_.pop_back();
+    }
+}
+
+void BlockCache::keep(void* memory, size_t bytes, bool huge_pages)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    handed_out_ -= static_cast<long long>(bytes);
+    try {
+        kept_.push_back(Block{memory, bytes, huge_pages});
+    } catch (const std::bad_alloc&) {
+        free_system_block(memory, bytes);
+        return;
+    }
+    kept_bytes_ += bytes;
+    ORRIM_KEPT(memory, bytes);
+}
+
+void BlockCache::release()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const Block& block : kept_) {
+        ORRIM_HANDED_OUT(block.memory, block.bytes);
+        free_system_block(block.memory, block.bytes);
+    }
+    kept_.clear();
+    kept_bytes_ = 0;
+}
+
+size_t BlockCache::kept_bytes() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return kept_bytes_;
+}
+
+BlockCache* current_block_cache()
+{
+    return thread_cache;
+}
+
+BlockCacheScope::BlockCacheScope(BlockCache* cache) : before_(thread_cache)
+{
+    thread_cache = cache;
+}
+
+BlockCacheScope::~BlockCacheScope()
+{
+    thread_cache = before_;
+}
+
+}  // namespace stand_in

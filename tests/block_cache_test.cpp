@@ -1,0 +1,138 @@
+#include "block_cache.h"
+#include "records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+using stand_in::allocate_block;
+using stand_in::block_bytes;
+using stand_in::BlockCache;
+using stand_in::BlockCacheScope;
+using stand_in::free_block;
+using stand_in::huge_block;
+using stand_in::kept_block;
+
+namespace {
+
+constexpr size_t MB = size_t(1) << 20;
+
+// A block's size is what a request is rounded to, and freeing gives the
+// size again: rounding it once more must not change it, or a block would be
+// kept (and handed out) as larger or smaller than it is.
+TEST(BlockBytes, HoldsTheRequestAndIsItsOwnSize)
+{
+    const size_t requests[] = {1,       63,          64,          65,          kept_block - 1, kept_block,
+                               70'000,  MB - 1,      MB + 1,      huge_block - 1, huge_block, huge_block + 1,
+                               17 * MB, 34 * MB + 5, 100 * MB,    1000 * MB + 3};
+    for (const size_t bytes : requests) {
+        SCOPED_TRACE(bytes);
+        const size_t block = block_bytes(bytes);
+        EXPECT_GE(block, bytes);
+        EXPECT_EQ(block % 64, 0u);
+        EXPECT_EQ(block_bytes(block), block);
+        if (bytes >= kept_block) {
+            const size_t page = block >= huge_block ? huge_block : 4096;
+            EXPECT_EQ(block % page, 0u);
+            EXPECT_LE(block, bytes + bytes / 8 + page);
+        }
+    }
+}
+
+// Requests of about the same size share a block size, so that the next
+// scene's blocks fit the last one's.
+TEST(BlockBytes, NearbyRequestsShareASize)
+{
+    EXPECT_EQ(block_bytes(41 * MB), block_bytes(43 * MB));
+    EXPECT_EQ(block_bytes(300'000), block_bytes(310'000));
+    EXPECT_NE(block_bytes(40 * MB), block_bytes(80 * MB));
+}
+
+TEST(BlockCache, HandsOutAFreedBlockAgain)
+{
+    BlockCache cache;
+    const BlockCacheScope scope(&cache);
+    size_t bytes = 5 * MB;
+    void* first = allocate_block(bytes, true);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % huge_block, 0u);
+    std::memset(first, 1, bytes);
+    free_block(first, bytes, true);
+    EXPECT_EQ(cache.kept_bytes(), bytes);
+
+    size_t again = 5 * MB;
+    void* second = allocate_block(again, true);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(cache.kept_bytes(), 0u);
+    free_block(second, again, true);
+}
+
+TEST(BlockCache, KeepsNothingWithoutAScope)
+{
+    BlockCache cache;
+    size_t bytes = 3 * MB;
+    void* block = allocate_block(bytes, true);
+    free_block(block, bytes, true);
+    EXPECT_EQ(cache.kept_bytes(), 0u);
+    const BlockCacheScope scope(&cache);
+    size_t small = kept_block - 64;
+    void* below = allocate_block(small, true);
+    free_block(below, small, true);
+    EXPECT_EQ(cache.kept_bytes(), 0u);
+}
+
+// What is kept and handed out together stays within the most handed out at
+// once: a request that fits no kept block frees kept blocks to make room.
+TEST(BlockCache, HoldsNoMoreThanTheMostHandedOutAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<size_t> scene;  // blocks in use at once, then freed
+        size_t next;                // the next scene's first request
+        size_t kept_after;
+    };
+    const Case cases[] = {
+        {"same size again", {4 * MB, 4 * MB, 8 * MB}, 4 * MB, 12 * MB},
+        {"larger than all", {4 * MB, 4 * MB}, 16 * MB, 0},
+        {"smaller, other size", {8 * MB}, 2 * MB, 0},
+        {"smaller, room left", {2 * MB, 8 * MB, 8 * MB}, 6 * MB, 10 * MB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlockCache cache;
+        const BlockCacheScope scope(&cache);
+        std::vector<std::pair<void*, size_t>> blocks;
+        for (size_t bytes : c.scene)
+            blocks.emplace_back(allocate_block(bytes, true), bytes);
+        for (auto& [memory, bytes] : blocks)
+            free_block(memory, bytes, true);
+        size_t bytes = c.next;
+        void* memory = allocate_block(bytes, true);
+        EXPECT_EQ(cache.kept_bytes(), c.kept_after);
+        free_block(memory, bytes, true);
+    }
+}
+
+// A scene's records go back to the cache with the size of their blocks.
+TEST(BlockCache, TakesBackTheRecordsOfAScene)
+{
+    struct Record {
+        double x, y, z;
+    };
+    BlockCache cache;
+    const BlockCacheScope scope(&cache);
+    const size_t count = 200'000;
+    Record* first;
+    {
+        stand_in::Records<Record> records;
+        first = records.append_block(count);
+        std::memset(static_cast<void*>(first), 0, count * sizeof(Record));
+    }
+    EXPECT_EQ(cache.kept_bytes(), block_bytes(count * sizeof(Record)));
+    stand_in::Records<Record> next;
+    EXPECT_EQ(next.append_block(count - 1000), first);
+}
+
+}  // namespace
