@@ -167,9 +167,16 @@ void print_fix_report(std::FILE* out, const SceneReport& report)
     std::fprintf(out, "Fix: %s%s\n", printable(fix.fixed_file).c_str(), fix.written ? "" : " (not written)");
     if (fix.surfaces.empty() && !fix.written)
         return;  // refused before anything was mended
+    // Found faces come object by object: each object's name is made printable once.
+    const std::string* object = nullptr;
+    std::string object_text;
     for (size_t i = 0; i < fix.surfaces.size() && i < report.found.size(); ++i) {
         const FoundSurface& found = report.found[i];
-        std::fprintf(out, "  %s:%d  line %d  %s\n", printable(found.object).c_str(), found.face, found.line,
+        if (object == nullptr || *object != found.object) {
+            object = &found.object;
+            object_text = printable(found.object);
+        }
+        std::fprintf(out, "  %s:%d  line %d  %s\n", object_text.c_str(), found.face, found.line,
                      what_was_done(fix.surfaces[i]).c_str());
     }
     std::fprintf(out, "%s: %s\n", fix.written ? "Fixed" : "Mended in the copy not written", fix_totals(fix).c_str());
