@@ -69,31 +69,43 @@ std::array<int, 3> triangle_leaving_out(int k, int r)
 
 // A diagonal's two triangles, by the corner each leaves out, and their
 // figures. The smallest angle decides most choices: the distance and tilt are
-// worked out the first time a choice needs them.
+// worked out only where the two splits' angles leave the choice open.
 struct Split {
     int from, to;
     int left_out[2];
     float smallest_angle, cut;
     bool is_piece[2];  // by triangle: its sides run inside the quad
-    bool shaped;
     float largest_distance, largest_tilt;
 };
 
+// Whether neither split's smallest angle falls short of the other's by more
+// than the margin: then the angles do not choose between them.
+bool angles_alike(const Split& x, const Split& y)
+{
+    const float best_angle = std::max(x.smallest_angle, y.smallest_angle);
+    return !(x.smallest_angle < least_angle_allowed(best_angle)) && !(y.smallest_angle < least_angle_allowed(best_angle));
+}
+
 class QuadSearch : public PolygonSearch {
 public:
-    QuadSearch(std::vector<Vertex> corners, bool failed_as_is)
-        : PolygonSearch(std::move(corners)), outline_(corners_)
+    QuadSearch(std::vector<Vertex> corners, bool failed_as_is) : PolygonSearch(std::move(corners))
     {
         turns_[0] = failed_as_is ? Verdict::fails : Verdict::unknown;
         for (int k = 0; k < 4; ++k)
             if (turn_certainly_fails(corners_, size_t(k)))
                 turns_[k] = Verdict::fails;
-        on_one_line_ = outline_.on_one_line();
-        crosses_itself_ = outline_.crosses_itself();
+        const FaceOutline outline(corners_);
+        on_one_line_ = outline.on_one_line();
+        crosses_itself_ = outline.crosses_itself();
         // In the order the dynamic programme meets them, so that exact ties go the same way.
         for (const auto& [from, to] : {std::pair{1, 3}, std::pair{0, 2}})
-            if (outline_.usable(from, to))
-                splits_[split_count_++] = split(outline_, from, to);
+            if (outline.usable(from, to))
+                splits_[split_count_++] = split(outline, from, to);
+        // best_split weighs the distances and tilts only of two splits
+        // whose smallest angles are as good as each other.
+        if (split_count_ == 2 && angles_alike(splits_[0], splits_[1]))
+            for (Split& s : splits_)
+                shape(outline, s);
     }
 
     void ask(Candidates& candidates) override;
@@ -101,19 +113,18 @@ public:
 
 private:
     static Split split(const FaceOutline& outline, int from, int to);
-    // The split, with its distance and tilt worked out.
-    const Split& shaped(const Split& s) const;
+    // Its distance and tilt worked out.
+    static void shape(const FaceOutline& outline, Split& s);
     // The rotation a triangle would be read from: the first not known to fail; -1 when all fail.
     int rotation(int left_out) const;
     // The best split, taking triangles without a verdict as passing; none when no split can pass.
     const Split* best_split() const;
     void decide();
 
-    FaceOutline outline_;
     bool on_one_line_ = false, crosses_itself_ = false;
     Verdict turns_[4] = {};
     Verdict triangles_[4][3] = {};  // by the corner left out, then the rotation
-    mutable Split splits_[2];
+    Split splits_[2];
     int split_count_ = 0;
     // This round's questions: a turn (0 to 3), or 4 + 3 * left out + rotation.
     std::vector<int> asked_;
@@ -122,8 +133,7 @@ private:
 Split QuadSearch::split(const FaceOutline& outline, int from, int to)
 {
     // Along 0-2 the triangles leave out 3 and 1; along 1-3, 0 and 2.
-    Split s{from, to, {from == 0 ? 3 : 0, from == 0 ? 1 : 2}, std::numeric_limits<float>::infinity(), 0, {}, false, 0,
-            0};
+    Split s{from, to, {from == 0 ? 3 : 0, from == 0 ? 1 : 2}, std::numeric_limits<float>::infinity(), 0, {}, 0, 0};
     for (int k = 0; k < 2; ++k) {
         const std::array<int, 3> t = triangle_leaving_out(s.left_out[k], 0);
         const float angle = triangle_smallest_angle(outline, t[0], t[1], t[2]);
@@ -134,22 +144,17 @@ Split QuadSearch::split(const FaceOutline& outline, int from, int to)
     return s;
 }
 
-const Split& QuadSearch::shaped(const Split& s) const
+void QuadSearch::shape(const FaceOutline& outline, Split& s)
 {
-    Split& split = splits_[&s - splits_];
-    if (split.shaped)
-        return split;
     for (int k = 0; k < 2; ++k) {
         PieceFigures figures{0, 0, 0};
-        if (split.is_piece[k]) {
-            const std::array<int, 3> t = triangle_leaving_out(split.left_out[k], 0);
-            add_triangle_plane_figures(outline_, t[0], t[1], t[2], figures);
+        if (s.is_piece[k]) {
+            const std::array<int, 3> t = triangle_leaving_out(s.left_out[k], 0);
+            add_triangle_plane_figures(outline, t[0], t[1], t[2], figures);
         }
-        split.largest_distance = std::max(split.largest_distance, figures.largest_distance);
-        split.largest_tilt = std::max(split.largest_tilt, figures.tilt);
+        s.largest_distance = std::max(s.largest_distance, figures.largest_distance);
+        s.largest_tilt = std::max(s.largest_tilt, figures.tilt);
     }
-    split.shaped = true;
-    return split;
 }
 
 int QuadSearch::rotation(int left_out) const
@@ -179,8 +184,6 @@ const Split* QuadSearch::best_split() const
         return &y;
     if (y.smallest_angle < least_angle_allowed(best_angle))
         return &x;
-    shaped(x);
-    shaped(y);
     const float best_distance = std::min(x.largest_distance, y.largest_distance);
     if (x.largest_distance > most_distance_allowed(best_distance))
         return &y;
