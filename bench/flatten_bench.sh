@@ -6,8 +6,8 @@
 # the fixes, wall time and the processor's time, and what the fix did (faces
 # flattened, turned, split, left; vertices moved; the largest move), from
 # its report. Prints the processor. Given another build of orrim (an earlier
-# one, say), its two fixes are timed as well, just after this one's, and set
-# against the same check.
+# one, say), its two fixes are timed as well, taking turns with this one's at
+# running first, and set against the same check.
 #   bench/flatten_bench.sh [ORRIM] [RUNS] [D] [OTHER_ORRIM]
 set -eu
 orrim=${1:-build/native/bin/orrim}
@@ -48,19 +48,25 @@ timed() {  # into, the program, then the arguments
     tail -n 1 "$work/time" | awk '{ print $1 + $2 }' >>"$into.cpu"
 }
 
+# The other build's two fixes, when given.
+other_fixes() {
+    rm -f "$work/fixed.obj"
+    timed "$work/other_plain" "$other" --check "$work/quads.obj" --fix "$work/fixed.obj"
+    rm -f "$work/fixed.obj"
+    timed "$work/other_fix" "$other" --check "$work/quads.obj" --fix "$work/fixed.obj" --max-move "$max_move"
+}
+
 for run in $(seq "$runs"); do
     timed "$work/check" "$orrim" --check "$work/quads.obj"
+    # The two builds take turns at running first after the check: the first
+    # run after a check is often the slower.
+    if [ -n "$other" ] && [ $((run % 2)) = 0 ]; then other_fixes; fi
     rm -f "$work/fixed.obj"
     timed "$work/plain" "$orrim" --check "$work/quads.obj" --fix "$work/fixed.obj"
     rm -f "$work/fixed.obj"
     timed "$work/fix" "$orrim" --check "$work/quads.obj" --fix "$work/fixed.obj" --max-move "$max_move" --report "$work/report.json"
     [ -s "$work/fixed.obj" ] || { echo "orrim wrote no fixed copy" >&2; exit 1; }
-    if [ -n "$other" ]; then
-        rm -f "$work/fixed.obj"
-        timed "$work/other_plain" "$other" --check "$work/quads.obj" --fix "$work/fixed.obj"
-        rm -f "$work/fixed.obj"
-        timed "$work/other_fix" "$other" --check "$work/quads.obj" --fix "$work/fixed.obj" --max-move "$max_move"
-    fi
+    if [ -n "$other" ] && [ $((run % 2)) = 1 ]; then other_fixes; fi
 done
 
 echo "processor: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) cores; medians of $runs runs, each check just before its fix; --max-move $max_move"
