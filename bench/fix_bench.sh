@@ -8,7 +8,7 @@
 # the largest real models the issue names: sweethome3d-furniture's white
 # lily, corner bathtub and antique chair. Given another build of orrim (an
 # earlier one, say), its fix is timed as well, just after this one's, and
-# set against the same check.
+# set against the same check; the two take turns at running first.
 #   bench/fix_bench.sh [ORRIM] [RUNS] [CORPUS] [OTHER_ORRIM]
 # With ORRIM_PHASES=1 in the environment, orrim writes where one run's time
 # and memory go (bench/README.md); this script drops what it writes.
@@ -68,10 +68,16 @@ for run in $(seq "$runs"); do
     for model in $models; do
         k=$((k + 1))
         timed "$work/check$k" "$orrim" --check "$model"
+        # The two builds' fixes take turns at running first after the check:
+        # the first run after a check is often the slower.
+        if [ -n "$other" ] && [ $((run % 2)) = 0 ]; then
+            rm -f "$work/fixed.obj"
+            timed "$work/other$k" "$other" --check "$model" --fix "$work/fixed.obj"
+        fi
         rm -f "$work/fixed.obj"
         timed "$work/fix$k" "$orrim" --check "$model" --fix "$work/fixed.obj"
         [ -s "$work/fixed.obj" ] || { echo "orrim wrote no fixed copy of $model" >&2; exit 1; }
-        if [ -n "$other" ]; then
+        if [ -n "$other" ] && [ $((run % 2)) = 1 ]; then
             rm -f "$work/fixed.obj"
             timed "$work/other$k" "$other" --check "$model" --fix "$work/fixed.obj"
         fi

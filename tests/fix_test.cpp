@@ -12,6 +12,7 @@
 #include "fix_scene.h"
 #include "module_loader.h"
 #include "obj_reader.h"
+#include "plane_verdicts.h"
 #include "plugin_judge.h"
 #include "polygon_search.h"
 #include "scene_report.h"
@@ -784,6 +785,35 @@ TEST_F(SearchReference, QuadsAreWeighedAsTheDynamicProgrammeWeighsThem)
         EXPECT_EQ(results[0], results[1]) << "trial " << trial;
     }
     EXPECT_EQ(differing, 0);
+}
+
+// A turn's arc holds the corners strictly after its third and before its
+// first, going round; checked on a face of as many corners as the bit sets
+// hold, where a turn ending at the last corner, or reaching round past it,
+// is where a shift by 64 would go wrong.
+TEST(PlaneVerdictArcs, HoldTheCornersAfterTheTurnUpToItsFirst)
+{
+    const int n = FaceOutline::most_corners_as_bits;
+    std::vector<Vertex> corners;
+    for (int i = 0; i < n; ++i)
+        corners.push_back({float(std::cos(2 * M_PI * i / n)), float(std::sin(2 * M_PI * i / n)), 0.f});
+    const FaceOutline outline(corners);
+    const PlaneVerdicts verdicts(outline);
+    size_t going_round = 0, ending_last = 0;
+    for (const Turn& turn : verdicts.turns()) {
+        CornerBits expected = 0;
+        for (int v = (turn.c + 1) % n; v != turn.a; v = (v + 1) % n)
+            expected |= bit(v);
+        ASSERT_EQ(turn.arc, expected) << "turn " << int(turn.a) << " " << int(turn.b) << " " << int(turn.c);
+        // A flat face: no corner is certainly off a turn's plane.
+        ASSERT_EQ(turn.off, 0u);
+        going_round += turn.c < turn.a;
+        ending_last += turn.c == n - 1;
+    }
+    // Convex: every diagonal runs inside, and any three corners in order make a turn read from each.
+    EXPECT_EQ(verdicts.turns().size(), size_t(n) * size_t(n - 1) * size_t(n - 2) / 2);
+    EXPECT_GT(going_round, 0u);
+    EXPECT_GT(ending_last, 0u);
 }
 
 // The search does not ask the plug-in about a corner its own figures put

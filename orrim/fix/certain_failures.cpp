@@ -23,7 +23,8 @@ std::atomic<bool> skipping{true};
 
 }  // namespace
 
-CertainPlane::CertainPlane(const Eigen::Vector3d& a, const Eigen::Vector3d& b, const Eigen::Vector3d& c) : origin_(a)
+CertainPlane::CertainPlane(const Eigen::Vector3d& a, const Eigen::Vector3d& b, const Eigen::Vector3d& c)
+    : origin_(a), origin_norm_(a.norm())
 {
     const Eigen::Vector3d first = b - a, second = c - a;
     const Eigen::Vector3d normal = first.cross(second);
@@ -40,7 +41,10 @@ bool CertainPlane::certainly_off(const Eigen::Vector3d& corner) const
         return false;
     const Eigen::Vector3d from_origin = corner - origin_;
     const double distance = std::fabs(unit_normal_.dot(from_origin));
-    const double margin = direction_margin * from_origin.norm() + rounding_margin * (corner.norm() + origin_.norm()) +
+    // The margin is never negative: a corner within the tolerance is not off.
+    if (!(distance > tolerance))
+        return false;
+    const double margin = direction_margin * from_origin.norm() + rounding_margin * (corner.norm() + origin_norm_) +
                           subnormal_margin;
     // False for a figure that is not a number: the plug-in is asked.
     return distance > tolerance + margin;

@@ -46,6 +46,7 @@ public:
 
 private:
     Eigen::Vector3d origin_;
+    double origin_norm_;
     Eigen::Vector3d unit_normal_;
     bool well_conditioned_ = false;
 };

@@ -21,9 +21,9 @@ namespace {
 constexpr size_t faces_per_batch = 1 << 13;
 constexpr size_t weight_per_batch = size_t(1) << 17;
 
-size_t weight(const std::vector<Vertex>& face)
+size_t weight(size_t corner_count)
 {
-    const size_t n = std::min<size_t>(face.size(), 64);
+    const size_t n = std::min<size_t>(corner_count, 64);
     return n * n * n;
 }
 
@@ -72,11 +72,11 @@ bool search_batch(PluginJudge& judge, std::vector<std::unique_ptr<PolygonSearch>
 }
 
 // The faces from begin on that go into one batch: its end.
-size_t batch_end(const std::vector<std::vector<Vertex>>& faces, size_t begin)
+size_t batch_end(const FacesToMend& faces, size_t begin)
 {
     size_t held = 0, end = begin;
     for (; end < faces.size() && end - begin < faces_per_batch; ++end) {
-        held += weight(faces[end]);
+        held += weight(faces.corner_count(end));
         if (held > weight_per_batch && end > begin)
             break;
     }
@@ -87,7 +87,7 @@ size_t batch_end(const std::vector<std::vector<Vertex>>& faces, size_t begin)
 // own; its verdicts are the same whichever batches it gets.
 class BatchWorker {
 public:
-    BatchWorker(const PluginJudge& judge, std::vector<std::vector<Vertex>>& faces,
+    BatchWorker(const PluginJudge& judge, FacesToMend& faces,
                 const std::vector<std::pair<size_t, size_t>>& batches, std::atomic<size_t>& next,
                 std::vector<MendedFace>& mended)
         : judge_(judge), faces_(faces), batches_(batches), next_(next), mended_(mended)
@@ -116,7 +116,7 @@ private:
         std::vector<std::unique_ptr<PolygonSearch>> searches;
         searches.reserve(end - begin);
         for (size_t f = begin; f < end; ++f)
-            searches.push_back(make_polygon_search(std::move(faces_[f]), true));
+            searches.push_back(make_polygon_search(faces_.take_corners(f), true));
         if (!search_batch(judge_, searches, error))
             return false;
         for (size_t f = begin; f < end; ++f)
@@ -125,16 +125,34 @@ private:
     }
 
     PluginJudge judge_;
-    std::vector<std::vector<Vertex>>& faces_;
+    FacesToMend& faces_;
     const std::vector<std::pair<size_t, size_t>>& batches_;
     std::atomic<size_t>& next_;
     std::vector<MendedFace>& mended_;
+};
+
+// Faces given as their corners.
+class GivenFaces : public FacesToMend {
+public:
+    explicit GivenFaces(std::vector<std::vector<Vertex>> faces) : faces_(std::move(faces)) {}
+    size_t size() const override { return faces_.size(); }
+    size_t corner_count(size_t face) const override { return faces_[face].size(); }
+    std::vector<Vertex> take_corners(size_t face) override { return std::move(faces_[face]); }
+
+private:
+    std::vector<std::vector<Vertex>> faces_;
 };
 
 }  // namespace
 
 bool mend_faces(PluginJudge& judge, std::vector<std::vector<Vertex>> faces, std::vector<MendedFace>& mended,
                 std::string& error)
+{
+    GivenFaces given(std::move(faces));
+    return mend_faces(judge, given, mended, error);
+}
+
+bool mend_faces(PluginJudge& judge, FacesToMend& faces, std::vector<MendedFace>& mended, std::string& error)
 {
     std::vector<std::pair<size_t, size_t>> batches;
     for (size_t begin = 0; begin < faces.size(); begin = batches.back().second)

@@ -25,8 +25,20 @@ struct MendedFace {
     std::string reason;  // when not fixed
 };
 
+// The faces to mend, each taken when its batch is searched, so that their
+// corners are gathered by the workers rather than all at once before them.
+class FacesToMend {
+public:
+    virtual ~FacesToMend() = default;
+    virtual std::size_t size() const = 0;
+    virtual std::size_t corner_count(std::size_t face) const = 0;
+    // Its corners, in order; asked once for each face, from any worker.
+    virtual std::vector<Vertex> take_corners(std::size_t face) = 0;
+};
+
 // One for each face (its corners, in order), in order; false with the error
 // when the command cannot run.
+bool mend_faces(PluginJudge& judge, FacesToMend& faces, std::vector<MendedFace>& mended, std::string& error);
 bool mend_faces(PluginJudge& judge, std::vector<std::vector<Vertex>> faces, std::vector<MendedFace>& mended,
                 std::string& error);
 

@@ -196,6 +196,32 @@ private:
     std::thread thread_;
 };
 
+// Found faces to mend: their corners where flattening moved them, else as
+// the scene holds them, read from the scene by the worker that mends them.
+class FoundFaces : public FacesToMend {
+public:
+    void add(const Surface* surface, const std::vector<Vertex>* moved)
+    {
+        faces_.push_back({surface, moved});
+    }
+    size_t size() const override { return faces_.size(); }
+    size_t corner_count(size_t face) const override
+    {
+        return faces_[face].moved != nullptr ? faces_[face].moved->size() : faces_[face].surface->vertex_count;
+    }
+    std::vector<Vertex> take_corners(size_t face) override
+    {
+        return faces_[face].moved != nullptr ? *faces_[face].moved : corners_of(faces_[face].surface);
+    }
+
+private:
+    struct Face {
+        const Surface* surface;
+        const std::vector<Vertex>* moved;
+    };
+    std::vector<Face> faces_;
+};
+
 // Mends the found faces the policy counts and flattening left bent, from
 // where their corners are now; the others are kept as they are. With
 // keep_faces, what flattening left bent is left as it was.
@@ -204,7 +230,7 @@ bool mend_found_faces(PluginJudge& judge, const SceneReport& report, const std::
                       std::string& error)
 {
     mended.assign(report.found.size(), MendedFace{SurfaceFix::Done::kept, {}, {}});
-    std::vector<std::vector<Vertex>> faces;
+    FoundFaces faces;
     std::vector<size_t> which;
     for (size_t i = 0; i < report.found.size(); ++i) {
         if (i < to_mend.size() && !to_mend[i])
@@ -215,13 +241,12 @@ bool mend_found_faces(PluginJudge& judge, const SceneReport& report, const std::
         else if (flat != nullptr && keep_faces)
             mended[i] = MendedFace{SurfaceFix::Done::not_fixed, {}, flat->why_not};
         else {
-            faces.push_back(flat != nullptr && !flat->corners.empty() ? flat->corners
-                                                                      : corners_of(report.found[i].surface));
+            faces.add(report.found[i].surface, flat != nullptr && !flat->corners.empty() ? &flat->corners : nullptr);
             which.push_back(i);
         }
     }
     std::vector<MendedFace> searched;
-    if (!mend_faces(judge, std::move(faces), searched, error))
+    if (!mend_faces(judge, faces, searched, error))
         return false;
     for (size_t k = 0; k < which.size(); ++k)
         mended[which[k]] = std::move(searched[k]);

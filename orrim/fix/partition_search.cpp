@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
+#include <unordered_map>
 
 namespace stand_in {
 
@@ -106,7 +106,7 @@ private:
     const FaceOutline& outline_;
     int n_;
     std::vector<SearchTurn> turns_;
-    std::map<CornerBits, PlaneSetShape> shapes_;
+    std::unordered_map<CornerBits, PlaneSetShape> shapes_;  // by plane set: a turn keeps a pointer to its own
     // The turns that may read a sub-polygon's piece, by (i, j): those of
     // a < b < c with i in their plane set up to a and j in it from c on, in
     // the order of the turns; those that read over its closing side j-i.
@@ -143,8 +143,18 @@ bool reads_a_triangle_weighed_before(const PlaneVerdicts& verdicts, const Turn& 
     return weighed.triangle != Turn::Triangle::fails && weighed.on == 0;
 }
 
+// The corners of the set from `from` up to before `to`, appended in order.
+void append_corners(CornerBits set, int from, int to, std::vector<int>& corners)
+{
+    const auto below = [](int count) { return count >= 64 ? ~CornerBits(0) : bit(count) - 1; };
+    const CornerBits below_to = below(to), below_from = below(from);
+    for (CornerBits rest = set & below_to & ~below_from; rest != 0; rest &= rest - 1)
+        corners.push_back(__builtin_ctzll(rest));
+}
+
 Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outline_(outline), n_(outline.size())
 {
+    turns_.reserve(verdicts.turns().size());
     turns_from_.resize(size_t(n_) * size_t(n_));
     turns_over_.resize(size_t(n_) * size_t(n_));
     angles_.assign(size_t(n_) * size_t(n_) * size_t(n_), std::numeric_limits<float>::quiet_NaN());
@@ -170,13 +180,9 @@ Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outl
             shape = shapes_.emplace(searched.plane, plane_set_shape(outline, searched.plane)).first;
         searched.shape = &shape->second;
         if (a < b && b < c) {
-            for (int v = 0; v < a; ++v)
-                if ((turn.on & bit(v)) != 0)
-                    searched.left.push_back(v);
+            append_corners(turn.on, 0, a, searched.left);
             searched.right.push_back(c);
-            for (int v = c + 1; v < n_; ++v)
-                if ((turn.on & bit(v)) != 0)
-                    searched.right.push_back(v);
+            append_corners(turn.on, c + 1, n_, searched.right);
             // It reads every sub-polygon from a corner of its plane set up
             // to a, to c or a corner of it after c.
             for (int j : searched.right) {
@@ -187,16 +193,12 @@ Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outl
         } else if (a < b) {
             // c < a < b: from c through the left to a, then b; it closes b-c.
             searched.left.push_back(c);
-            for (int v = c + 1; v < a; ++v)
-                if ((turn.on & bit(v)) != 0)
-                    searched.left.push_back(v);
+            append_corners(turn.on, c + 1, a, searched.left);
             turns_over_[at(c, b)].push_back(t);
         } else {
             // b < c < a: from b to c, through the right to a; it closes a-b.
             searched.right.push_back(c);
-            for (int v = c + 1; v < a; ++v)
-                if ((turn.on & bit(v)) != 0)
-                    searched.right.push_back(v);
+            append_corners(turn.on, c + 1, a, searched.right);
             searched.right.push_back(a);
             turns_over_[at(b, a)].push_back(t);
         }
@@ -537,11 +539,16 @@ Value Search::run(Criterion criterion, const Bounds& bounds)
     bounds_ = bounds;
     best_.assign(size_t(n_) * size_t(n_), invalid());
     chosen_.assign(size_t(n_) * size_t(n_), Chosen{});
+    // The memos keep their sizes, which depend on the turn alone, from one
+    // criterion to the next: only their entries are worked out again.
+    const auto forget = [](std::vector<Step>& memo) { std::fill(memo.begin(), memo.end(), Step{}); };
     for (SearchTurn& turn : turns_) {
-        std::vector<Step>().swap(turn.onward_by_side);
-        std::vector<std::vector<Step>>().swap(turn.onward_by_cut);
-        std::vector<Step>().swap(turn.back_by_side);
-        std::vector<std::vector<Step>>().swap(turn.back_by_cut);
+        forget(turn.onward_by_side);
+        for (std::vector<Step>& row : turn.onward_by_cut)
+            forget(row);
+        forget(turn.back_by_side);
+        for (std::vector<Step>& column : turn.back_by_cut)
+            forget(column);
     }
     for (int length = 2; length < n_; ++length)
         for (int i = 0; i + length < n_; ++i) {

@@ -9,18 +9,20 @@
 
 namespace stand_in {
 
-PieceFigures triangle_figures(const FaceOutline& outline, int a, int b, int c)
+float triangle_smallest_angle(const FaceOutline& outline, int a, int b, int c)
 {
     const int piece[3] = {a, b, c};
-    PieceFigures figures{std::numeric_limits<float>::infinity(), 0, 0};
+    float smallest = std::numeric_limits<float>::infinity();
     for (int k = 0; k < 3; ++k) {
-        if ((outline.usable_from(piece[k]) & bit(piece[(k + 1) % 3])) == 0) {
-            figures.smallest_angle = -1;
-            return figures;
-        }
-        figures.smallest_angle =
-            std::min(figures.smallest_angle, float(outline.angle(piece[(k + 2) % 3], piece[k], piece[(k + 1) % 3])));
+        if ((outline.usable_from(piece[k]) & bit(piece[(k + 1) % 3])) == 0)
+            return -1;
+        smallest = std::min(smallest, float(outline.angle(piece[(k + 2) % 3], piece[k], piece[(k + 1) % 3])));
     }
+    return smallest;
+}
+
+void add_triangle_plane_figures(const FaceOutline& outline, int a, int b, int c, PieceFigures& figures)
+{
     // Its own plane: its corners lie on it, and their distances are those piece_figures finds, none.
     FaceOutline::Plane plane;
     const Eigen::Vector3d normal = (outline.corner(b) - outline.corner(a)).cross(outline.corner(c) - outline.corner(a));
@@ -28,9 +30,16 @@ PieceFigures triangle_figures(const FaceOutline& outline, int a, int b, int c)
     plane.point = (outline.corner(a) + outline.corner(b) + outline.corner(c)) / 3;
     if (plane.normal.dot(outline.normal()) < 0)
         plane.normal = -plane.normal;
-    for (const int v : piece)
+    for (const int v : {a, b, c})
         figures.largest_distance = std::max(figures.largest_distance, float(plane.distance(outline.corner(v))));
     figures.tilt = float(outline.tilt(plane));
+}
+
+PieceFigures triangle_figures(const FaceOutline& outline, int a, int b, int c)
+{
+    PieceFigures figures{triangle_smallest_angle(outline, a, b, c), 0, 0};
+    if (figures.smallest_angle >= 0)
+        add_triangle_plane_figures(outline, a, b, c, figures);
     return figures;
 }
 

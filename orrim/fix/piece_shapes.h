@@ -25,6 +25,12 @@ struct PieceFigures {
 PieceFigures piece_figures(const FaceOutline& outline, const std::vector<int>& piece);
 // The same for the triangle a b c, in the face's order.
 PieceFigures triangle_figures(const FaceOutline& outline, int a, int b, int c);
+// Its figures in two parts, the same as triangle_figures gives, for a search
+// that needs the distance and tilt only when the angles leave a choice open:
+// the smallest angle (negative when it is no piece), and, for a piece, the
+// largest distance and the tilt added to figures that hold zero for them.
+float triangle_smallest_angle(const FaceOutline& outline, int a, int b, int c);
+void add_triangle_plane_figures(const FaceOutline& outline, int a, int b, int c, PieceFigures& figures);
 
 // A turn's plane set (its corners and those the plug-in passes with them):
 // how far each of its corners lies from the plane fitted to it, and that

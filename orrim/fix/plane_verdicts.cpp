@@ -18,13 +18,17 @@ int popcount(CornerBits bits)
     return __builtin_popcountll(bits);
 }
 
+// The corners below `count`.
+CornerBits below(int count)
+{
+    return count >= 64 ? ~CornerBits(0) : bit(count) - 1;
+}
+
 // The corners strictly after c and before a, going round.
 CornerBits arc_of(int a, int c, int n)
 {
-    CornerBits arc = 0;
-    for (int v = (c + 1) % n; v != a; v = (v + 1) % n)
-        arc |= bit(v);
-    return arc;
+    const CornerBits after_c = below(n) & ~below(c + 1);
+    return c < a ? after_c & below(a) : after_c | below(a);
 }
 
 // The lower half of a set's corners, by number.
@@ -58,6 +62,7 @@ PlaneVerdicts::PlaneVerdicts(const FaceOutline& outline) : outline_(outline)
 {
     const int n = outline.size();
     index_.assign(size_t(n) * size_t(n) * size_t(n), -1);
+    turns_.reserve(size_t(n) * size_t(n));
     for (int a = 0; a < n; ++a)
         for (int b_step = 1; b_step < n - 1; ++b_step) {
             const int b = (a + b_step) % n;

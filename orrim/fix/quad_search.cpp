@@ -67,12 +67,24 @@ std::array<int, 3> triangle_leaving_out(int k, int r)
     return corners;
 }
 
-// A diagonal's two triangles, by the corner each leaves out, and their figures.
+// A diagonal's two triangles, by the corner each leaves out, and their
+// figures. The smallest angle decides most choices: the distance and tilt are
+// worked out only where the two splits' angles leave the choice open.
 struct Split {
     int from, to;
     int left_out[2];
-    float smallest_angle, largest_distance, largest_tilt, cut;
+    float smallest_angle, cut;
+    bool is_piece[2];  // by triangle: its sides run inside the quad
+    float largest_distance, largest_tilt;
 };
+
+// Whether neither split's smallest angle falls short of the other's by more
+// than the margin: then the angles do not choose between them.
+bool angles_alike(const Split& x, const Split& y)
+{
+    const float best_angle = std::max(x.smallest_angle, y.smallest_angle);
+    return !(x.smallest_angle < least_angle_allowed(best_angle)) && !(y.smallest_angle < least_angle_allowed(best_angle));
+}
 
 class QuadSearch : public PolygonSearch {
 public:
@@ -89,6 +101,11 @@ public:
         for (const auto& [from, to] : {std::pair{1, 3}, std::pair{0, 2}})
             if (outline.usable(from, to))
                 splits_[split_count_++] = split(outline, from, to);
+        // best_split weighs the distances and tilts only of two splits
+        // whose smallest angles are as good as each other.
+        if (split_count_ == 2 && angles_alike(splits_[0], splits_[1]))
+            for (Split& s : splits_)
+                shape(outline, s);
     }
 
     void ask(Candidates& candidates) override;
@@ -96,6 +113,8 @@ public:
 
 private:
     static Split split(const FaceOutline& outline, int from, int to);
+    // Its distance and tilt worked out.
+    static void shape(const FaceOutline& outline, Split& s);
     // The rotation a triangle would be read from: the first not known to fail; -1 when all fail.
     int rotation(int left_out) const;
     // The best split, taking triangles without a verdict as passing; none when no split can pass.
@@ -114,16 +133,28 @@ private:
 Split QuadSearch::split(const FaceOutline& outline, int from, int to)
 {
     // Along 0-2 the triangles leave out 3 and 1; along 1-3, 0 and 2.
-    Split s{from, to, {from == 0 ? 3 : 0, from == 0 ? 1 : 2}, std::numeric_limits<float>::infinity(), 0, 0, 0};
-    for (const int left_out : s.left_out) {
-        const std::array<int, 3> t = triangle_leaving_out(left_out, 0);
-        const PieceFigures figures = triangle_figures(outline, t[0], t[1], t[2]);
-        s.smallest_angle = std::min(s.smallest_angle, figures.smallest_angle);
-        s.largest_distance = std::max(s.largest_distance, figures.largest_distance);
-        s.largest_tilt = std::max(s.largest_tilt, figures.tilt);
+    Split s{from, to, {from == 0 ? 3 : 0, from == 0 ? 1 : 2}, std::numeric_limits<float>::infinity(), 0, {}, 0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const std::array<int, 3> t = triangle_leaving_out(s.left_out[k], 0);
+        const float angle = triangle_smallest_angle(outline, t[0], t[1], t[2]);
+        s.smallest_angle = std::min(s.smallest_angle, angle);
+        s.is_piece[k] = angle >= 0;
     }
     s.cut = float(outline.length(from, to));
     return s;
+}
+
+void QuadSearch::shape(const FaceOutline& outline, Split& s)
+{
+    for (int k = 0; k < 2; ++k) {
+        PieceFigures figures{0, 0, 0};
+        if (s.is_piece[k]) {
+            const std::array<int, 3> t = triangle_leaving_out(s.left_out[k], 0);
+            add_triangle_plane_figures(outline, t[0], t[1], t[2], figures);
+        }
+        s.largest_distance = std::max(s.largest_distance, figures.largest_distance);
+        s.largest_tilt = std::max(s.largest_tilt, figures.tilt);
+    }
 }
 
 int QuadSearch::rotation(int left_out) const

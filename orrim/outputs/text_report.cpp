@@ -4,6 +4,7 @@
 #include "scene_report.h"
 #include "untrusted_text.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <unordered_map>
 
@@ -167,10 +168,26 @@ void print_fix_report(std::FILE* out, const SceneReport& report)
     std::fprintf(out, "Fix: %s%s\n", printable(fix.fixed_file).c_str(), fix.written ? "" : " (not written)");
     if (fix.surfaces.empty() && !fix.written)
         return;  // refused before anything was mended
+    // Found faces come object by object: each object's name is made printable
+    // once. Each line is put together here and written whole.
+    const std::string* object = nullptr;
+    std::string object_text, line;
+    const auto add_number = [&line](int number) {
+        char digits[16];
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    };
     for (size_t i = 0; i < fix.surfaces.size() && i < report.found.size(); ++i) {
         const FoundSurface& found = report.found[i];
-        std::fprintf(out, "  %s:%d  line %d  %s\n", printable(found.object).c_str(), found.face, found.line,
-                     what_was_done(fix.surfaces[i]).c_str());
+        if (object == nullptr || *object != found.object) {
+            object = &found.object;
+            object_text = printable(found.object);
+        }
+        line.assign("  ").append(object_text).append(":");
+        add_number(found.face);
+        line.append("  line ");
+        add_number(found.line);
+        line.append("  ").append(what_was_done(fix.surfaces[i])).append("\n");
+        std::fwrite(line.data(), 1, line.size(), out);
     }
     std::fprintf(out, "%s: %s\n", fix.written ? "Fixed" : "Mended in the copy not written", fix_totals(fix).c_str());
 }
