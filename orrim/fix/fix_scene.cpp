@@ -1,5 +1,7 @@
 #include "fix_scene.h"
 
+#include "block_cache.h"
+
 #include "face_mending.h"
 #include "face_statements.h"
 #include "fixed_text.h"
@@ -40,9 +42,13 @@ bool can_fix(const std::string& path, const std::string& fixed_file, std::string
 }
 
 // Freed memory goes back to the system, so that the next large allocation
-// takes those pages rather than new ones.
+// takes those pages rather than new ones: the heap's, and the blocks the job
+// keeps for its next scene, which the read-back scene, of other sizes, would
+// seldom reuse.
 void give_back_free_memory()
 {
+    if (BlockCache* cache = current_block_cache())
+        cache->release();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
@@ -315,7 +321,9 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::vecto
     flattening = Flattening{};
     give_back_free_memory();
     phase("released");
-    if (!check_and_write(judge, host, fixed, unfixed_lines, fixed_file, error))
+    const bool written = check_and_write(judge, host, fixed, unfixed_lines, fixed_file, error);
+    give_back_free_memory();  // the read-back scene's: the report still to come needs none of it
+    if (!written)
         return false;
     summary.written = true;
     phase("read back, written");
