@@ -51,9 +51,9 @@ fi
 # left as it was, with the reason; --check then fails.
 printf 'v 0 0 0\nv 1 0 0\nv 1 1 0.01\nv 0 1 0\nf 1 2 3 4\n' >"$out/steep.obj"
 run cut 0 --check "$out/steep.obj" --fix "$out/cut.obj" --max-move 0.001 &&
-    contains cut "$out/stdout" "split into 2 pieces (not flattened: it needs a corner moved by 0.0025, more than --max-move 0.0010)"
+    contains cut "$out/stdout" "split into 2 pieces (not flattened: it needs a corner moved by 0.0025, more than --max-move 0.001)"
 if run kept 1 --check "$out/steep.obj" --fix "$out/kept.obj" --max-move 0.001 --keep-faces; then
-    contains kept "$out/stdout" "  default:1  line 5  not flattened: it needs a corner moved by 0.0025, more than --max-move 0.0010"
+    contains kept "$out/stdout" "  default:1  line 5  not flattened: it needs a corner moved by 0.0025, more than --max-move 0.001"
     cmp -s "$out/steep.obj" "$out/kept.obj" || fail kept "the file is not a copy"
 fi
 

@@ -348,7 +348,7 @@ TEST_F(FlattenTest, KeepFacesLeavesWhatNeedsMoreThanTheLimitWithTheReason)
     expect_sound(fixed, 0.001);
     ASSERT_EQ(fixed.summary.surfaces.size(), 1u);
     EXPECT_EQ(int(fixed.summary.surfaces[0].done), int(Done::not_fixed));
-    EXPECT_NE(fixed.summary.surfaces[0].reason.find("more than --max-move 0.0010"), std::string::npos)
+    EXPECT_NE(fixed.summary.surfaces[0].reason.find("more than --max-move 0.001"), std::string::npos)
         << fixed.summary.surfaces[0].reason;
     EXPECT_EQ(fixed.output, fixed.original);
 }

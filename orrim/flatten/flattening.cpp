@@ -7,6 +7,7 @@
 #include "untrusted_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -92,6 +93,14 @@ std::string figure(double value)
     else
         std::snprintf(text, sizeof text, "%.2g", value);
     return text;
+}
+
+// --max-move as the person gave it: the shortest text that reads back to
+// it (0.001, 1e-05), not rounded to two digits as a measured figure is.
+std::string given_figure(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 // Vertices at the same coordinates are one point: -0 and 0 are the same.
@@ -242,7 +251,7 @@ private:
 
     std::string needs_more(double move) const
     {
-        return "it needs a corner moved by " + figure(move) + ", more than --max-move " + figure(max_move_);
+        return "it needs a corner moved by " + figure(move) + ", more than --max-move " + given_figure(max_move_);
     }
 
     // A point for each place where a corner of a target is, and every vertex
@@ -602,7 +611,7 @@ private:
         for (std::size_t k = 0; k < faces.size(); ++k)
             if (faces_[faces[k]].target && solution.misfit[k] > most_misfit && solution.misfit[k] >= near_worst)
                 drop_target(faces[k], "the faces that share its corners, which must stay as they are, hold it bent: "
-                                      "no moves within --max-move " + figure(max_move_) + " make it flat with them");
+                                      "no moves within --max-move " + given_figure(max_move_) + " make it flat with them");
         return true;
     }
 
@@ -736,7 +745,7 @@ private:
                 for (std::int32_t point : points_of(faces_[f].mesh_face))
                     if (faces_[f].target && point >= 0 && group_of_point_[size_t(point)] >= 0 &&
                         dirty_group[size_t(group_of_point_[size_t(point)])])
-                        drop_target(f, "no moves within --max-move " + figure(max_move_) +
+                        drop_target(f, "no moves within --max-move " + given_figure(max_move_) +
                                            " were found that the plug-in passes with the faces around it");
         return failed;
     }
@@ -745,7 +754,7 @@ private:
     {
         if (face.misfit > on_one_plane)
             return "the faces that share its corners, which must stay as they are, hold it bent: no moves within "
-                   "--max-move " + figure(max_move_) + " make it flat with them";
+                   "--max-move " + given_figure(max_move_) + " make it flat with them";
         double farthest = 0;
         for (const Vertex& corner : mesh_corners(face.mesh_face))
             farthest = std::max(farthest, vec(corner).cwiseAbs().maxCoeff());
@@ -838,7 +847,7 @@ void Flattener::write(Flattening& flattening) const
         if (face.flattened)
             face.why_not.clear();
         else if (face.why_not.empty())
-            face.why_not = "no moves within --max-move " + figure(max_move_) + " make it flat";
+            face.why_not = "no moves within --max-move " + given_figure(max_move_) + " make it flat";
     }
 }
 
