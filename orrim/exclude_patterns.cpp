@@ -4,6 +4,40 @@
 
 namespace stand_in {
 
+namespace {
+
+// A bracket expression at the start of `glob` ("[abc]", "[a-z]", "[!0-9]"
+// or "[^0-9]", "]" first taken as itself): its length, and whether it
+// matches `c`. Zero length where the "[" opens none (no "]" closes it): the
+// "[" is then a character like any other.
+size_t bracket_length(std::string_view glob, char c, bool& matches)
+{
+    size_t i = 1;
+    const bool negated = i < glob.size() && (glob[i] == '!' || glob[i] == '^');
+    if (negated)
+        ++i;
+    bool found = false;
+    for (const size_t first = i; i < glob.size() && (glob[i] != ']' || i == first); ++i) {
+        if (glob[i] == '\\' && i + 1 < glob.size())
+            ++i;
+        char low = glob[i], high = low;
+        if (i + 2 < glob.size() && glob[i + 1] == '-' && glob[i + 2] != ']') {
+            high = glob[i + 2];
+            i += 2;
+            if (high == '\\' && i + 1 < glob.size())
+                high = glob[++i];
+        }
+        found = found || (static_cast<unsigned char>(low) <= static_cast<unsigned char>(c) &&
+                          static_cast<unsigned char>(c) <= static_cast<unsigned char>(high));
+    }
+    if (i >= glob.size())
+        return 0;
+    matches = c != '/' && found != negated;
+    return i + 1;
+}
+
+}  // namespace
+
 bool glob_matches(std::string_view glob, std::string_view text)
 {
     while (!glob.empty()) {
@@ -39,7 +73,12 @@ bool glob_matches(std::string_view glob, std::string_view text)
         }
         if (text.empty())
             return false;
-        if (glob[0] == '?') {
+        bool in_bracket = false;
+        if (const size_t length = glob[0] == '[' ? bracket_length(glob, text[0], in_bracket) : 0) {
+            if (!in_bracket)
+                return false;
+            glob.remove_prefix(length - 1);
+        } else if (glob[0] == '?') {
             if (text[0] == '/')
                 return false;
         } else {

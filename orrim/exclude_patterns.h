@@ -1,8 +1,9 @@
 // --exclude: patterns of scene files to leave out of a run, read as
 // .gitignore reads its lines. "*" matches any run of characters but "/",
 // "?" one character but "/", "**" any run of characters "/" included, and
-// "**/" any number of folders, none too; "\" takes the next character as it
-// is. A pattern with a "/" before its end is matched against the whole path
+// "**/" any number of folders, none too; "[...]" one character but "/" of
+// those it lists ("[a-z]" a range, "[!...]" or "[^...]" any other); "\"
+// takes the next character as it is. A pattern with a "/" before its end is matched against the whole path
 // (a "/" at its start only says so); one without matches any one name in it,
 // file or folder. A pattern that matches a folder leaves out every file in
 // it; one that ends in "/" matches only folders.

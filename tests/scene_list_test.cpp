@@ -39,6 +39,15 @@ const GlobCase glob_cases[] = {
     {"\\*.obj", "a.obj", false},
     {"", "", true},
     {"a", "", false},
+    {"part_[1-4].obj", "part_3.obj", true},
+    {"part_[1-4].obj", "part_5.obj", false},
+    {"part_[!1-4].obj", "part_5.obj", true},
+    {"part_[^1-4].obj", "part_2.obj", false},
+    {"[ab]*.obj", "b1.obj", true},
+    {"[]x]", "]", true},       // "]" first is itself
+    {"a[/]b", "a/b", false},   // never "/"
+    {"[a-", "[a-", true},      // no "]": the "[" is itself
+    {"x[\\]]y", "x]y", true},  // "\" in a bracket takes the next as it is
 };
 
 TEST(ExcludePatterns, GlobsMatchAsGitignoreDoes)
