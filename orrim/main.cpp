@@ -282,20 +282,32 @@ bool gather_scene_files(const Options& options, ScenePaths& paths, SceneFiles& s
     }
     scenes.named = files.size();
     const ExcludePatterns excludes(options.excludes);
-    if (!excludes.empty()) {
-        const auto excluded = [&](const std::string& file) {
-            return excludes.excludes(file, paths.from_working_folder(file));
-        };
-        files.erase(std::remove_if(files.begin(), files.end(), excluded), files.end());
-        scenes.excluded = scenes.named - files.size();
-    }
-    scenes.given_again = drop_repeated_files(files);
+    const auto not_excluded = [&](const std::string& file) {
+        return !excludes.excludes(file, paths.from_working_folder(file));
+    };
+    const auto excluded_files =
+        excludes.empty() ? files.end() : std::stable_partition(files.begin(), files.end(), not_excluded);
+    const std::vector<std::string> excluded(excluded_files, files.end());
+    files.erase(excluded_files, files.end());
+    std::vector<std::size_t> repeats;
+    scenes.excluded = excluded.size();
+    scenes.given_again = drop_repeated_files(files, &repeats);
     const bool builtin = options.scene_files.empty() && options.files_from.empty();
     if (options.shard) {
         if (builtin) {
             error = "--shard splits a list of scene files, and none was given";
             return false;
         }
+        // A part counts the files left out of the list that fall to it: one
+        // excluded by its own path, one given again where its first naming is
+        // checked; so the parts' counts add up to the whole list's.
+        const auto in_part = [&](const std::string& file) {
+            return shard_of(paths.from_working_folder(file), options.shard->count) == options.shard->index;
+        };
+        scenes.excluded = std::size_t(std::count_if(excluded.begin(), excluded.end(), in_part));
+        scenes.given_again = 0;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            scenes.given_again += in_part(files[i]) ? repeats[i] : 0;
         scenes.other_parts = keep_shard(files, options.shard->index, options.shard->count, paths);
     }
     if (error = check_scene_count(options, files.size()); !error.empty())

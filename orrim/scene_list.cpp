@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <sys/stat.h>
@@ -102,17 +103,25 @@ bool read_scene_list(const std::string& source, bool null_separated, std::vector
     return true;
 }
 
-std::size_t drop_repeated_files(std::vector<std::string>& paths)
+std::size_t drop_repeated_files(std::vector<std::string>& paths, std::vector<std::size_t>* repeats)
 {
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, std::size_t> kept_at;  // a file's identity, and where it is kept
     std::vector<std::string> kept;
+    std::vector<std::size_t> dropped_copies;
     kept.reserve(paths.size());
     for (std::string& path : paths) {
-        if (seen.insert(file_identity(path)).second)
+        const auto [at, first] = kept_at.emplace(file_identity(path), kept.size());
+        if (first) {
             kept.push_back(std::move(path));
+            dropped_copies.push_back(0);
+        } else {
+            ++dropped_copies[at->second];
+        }
     }
     const std::size_t dropped = paths.size() - kept.size();
     paths = std::move(kept);
+    if (repeats != nullptr)
+        *repeats = std::move(dropped_copies);
     return dropped;
 }
 

@@ -21,7 +21,8 @@ bool read_scene_list(const std::string& source, bool null_separated, std::vector
 // Keeps the first of the paths that name one file: the same device and
 // inode where the file exists (so also through a link or a hard link), else
 // the same absolute path with its dot-dots and links resolved. Returns how
-// many were dropped.
-std::size_t drop_repeated_files(std::vector<std::string>& paths);
+// many were dropped; `repeats`, where given, gets for each path kept how
+// many were dropped as naming its file.
+std::size_t drop_repeated_files(std::vector<std::string>& paths, std::vector<std::size_t>* repeats = nullptr);
 
 }  // namespace stand_in

@@ -167,6 +167,25 @@ run_in_repo after_adding --quiet --files-from list --shard 2/3 --report "$out/af
 grep -v added.obj "$out/after_adding.jsonl" >"$out/after_adding.others"
 expect_same adding_a_file_moves_no_other "$out/before_adding.jsonl" "$out/after_adding.others"
 
+# The files left out of a list (given again, excluded) are counted by the
+# part they fall to: the parts' counts add up to the single run's.
+(cd "$out/repo" && { cat list; grep small list; echo ./models/big/grid.obj; } >repeats)
+left_out() {  # name of a run: "N given again, N excluded" from its summary
+    sed -n 's/^Checked .*; //p' "$out/$1.stdout" | awk -F', ' '
+        { for (i = 1; i <= NF; i++) { split($i, w, " "); if ($i ~ /given again/) g += w[1]; if ($i ~ /excluded/) e += w[1] } }
+        END { printf "%d given again, %d excluded\n", g, e }'
+}
+run_in_repo repeats.single --check --quiet --files-from repeats --exclude 'exporter_[1-4].obj'
+sum_given=0 sum_excluded=0
+for i in 1 2 3; do
+    run_in_repo "repeats.part-$i" --check --quiet --files-from repeats --exclude 'exporter_[1-4].obj' --shard "$i/3"
+    set -- $(left_out "repeats.part-$i")
+    sum_given=$((sum_given + $1)) sum_excluded=$((sum_excluded + $4))
+done
+[ "$(left_out repeats.single)" = "17 given again, 8 excluded" ] &&
+    [ "$sum_given given again, $sum_excluded excluded" = "$(left_out repeats.single)" ] && echo "ok parts_count_what_falls_to_them" ||
+    fail parts_count_what_falls_to_them "single: $(left_out repeats.single); parts: $sum_given given again, $sum_excluded excluded"
+
 # The baseline's rules across parts: each part lends a.obj's old face to its
 # own first copy, so the parts pass more than a single run would; the merge
 # lends it once, as a single run does.
