@@ -600,7 +600,7 @@ int main(int argc, char** argv)
 
     if (!options.merge_reports.empty()) {
         MergedReports merged;
-        if (!merged.open(options.merge_reports, error)) {
+        if (!merged.open(options.merge_reports, scenes.files, error)) {
             print_error(error);
             return failed;
         }

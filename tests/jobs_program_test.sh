@@ -217,6 +217,18 @@ for case in "missing:--merge $out/half-1.jsonl:a part is missing" \
         fail "merge_$name" "status $(cat "$out/merge_$name.status"): $(cat "$out/merge_$name.stderr")"
 done
 
+# A report of another list is refused before any scene of the list is
+# merged: nothing of the run is printed.
+mkdir -p "$out/repo/elsewhere"
+cp "$data/bent_panels.obj" "$out/repo/elsewhere/panels.obj"
+run_in_repo other_list --check elsewhere/panels.obj models/big/grid.obj --report "$out/other_list.jsonl"
+run_in_repo merge_other_list --check --files-from list --merge "$out/half-1.jsonl" --merge "$out/half-2.jsonl" \
+    --merge "$out/other_list.jsonl"
+[ "$(cat "$out/merge_other_list.status")" = 2 ] && [ ! -s "$out/merge_other_list.stdout" ] &&
+    grep -qF "other_list.jsonl:1: a scene the list does not hold (a report of another list)" "$out/merge_other_list.stderr" &&
+    echo "ok merge_other_list" ||
+    fail merge_other_list "status $(cat "$out/merge_other_list.status"): $(head -3 "$out/merge_other_list.stdout") $(cat "$out/merge_other_list.stderr")"
+
 # --- bad values ---
 
 for bad in "--jobs 0" "--jobs -1" "--jobs two" "--jobs 1.5" "--jobs 0x2" "--jobs 100000" \

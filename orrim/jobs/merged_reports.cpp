@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -68,8 +69,12 @@ void report_from_json(const nlohmann::json& json, SceneReport& report)
 MergedReports::MergedReports() = default;
 MergedReports::~MergedReports() = default;
 
-bool MergedReports::open(const std::vector<std::string>& paths, std::string& error)
+bool MergedReports::open(const std::vector<std::string>& paths, const std::vector<std::string>& scene_files,
+                         std::string& error)
 {
+    std::unordered_set<std::string> listed;
+    for (const std::string& scene_file : scene_files)
+        listed.insert(scene_text(scene_file));
     for (const std::string& path : paths) {
         // Known before any scene is merged, where a copy of a part is found
         // only at the scene it repeats.
@@ -90,6 +95,11 @@ bool MergedReports::open(const std::vector<std::string>& paths, std::string& err
         }
         if (!read_next(*part, error))
             return false;
+        if (part->has_line && listed.count(part->scene) == 0) {
+            error = path + ":" + std::to_string(part->line_number) +
+                    ": a scene the list does not hold (a report of another list)";
+            return false;
+        }
         parts_.push_back(std::move(part));
     }
     return true;

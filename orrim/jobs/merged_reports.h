@@ -31,8 +31,10 @@ public:
     ~MergedReports();
 
     // Opens each report; false with an error that names the one that cannot
-    // be read.
-    bool open(const std::vector<std::string>& paths, std::string& error);
+    // be read, or one whose first scene the list (`scene_files`) does not
+    // hold: a report of another list, found before any scene is merged.
+    bool open(const std::vector<std::string>& paths, const std::vector<std::string>& scene_files,
+              std::string& error);
 
     // The next scene of the list, as the report that holds it has it; false
     // with an error when no report holds it next, or its line is no report
