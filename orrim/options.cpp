@@ -253,13 +253,19 @@ std::string check_scene_count(const Options& options, size_t scene_count)
 {
     const std::pair<const char*, const std::string*> views[] = {{"--svg", &options.svg_file},
                                                                 {"--view", &options.view_file}};
+    const bool listed = !options.files_from.empty() || !options.excludes.empty() || options.shard;
+    // No scene file named at all is the built-in scene; named ones that all
+    // fell out of the run (an empty list, --exclude, another --shard) leave
+    // nothing to draw, and an old page must not stand as if it were drawn.
+    const bool named = !options.scene_files.empty() || !options.files_from.empty();
     for (const auto& [option, file] : views) {
         if (!file->empty() && scene_count > 1)
             return std::string(option) + " draws one scene, and " + std::to_string(scene_count) +
                    " scene files were given";
+        if (!file->empty() && scene_count == 0 && named)
+            return std::string(option) + " draws one scene, and none came of the lists, --exclude and --shard";
     }
     if (!options.fix_file.empty() && scene_count != 1) {
-        const bool listed = !options.files_from.empty() || !options.excludes.empty() || options.shard;
         return "--fix writes the fixed copy of one scene file, and " + std::to_string(scene_count) +
                (listed ? " came of the lists, --exclude and --shard" : " were given");
     }

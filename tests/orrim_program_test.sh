@@ -110,6 +110,12 @@ check bad_mode 2 "" --mode edge
 for view in svg view; do
     check ${view}_of_two_scenes 2 "" --$view "$out/two.$view" "$data/bent_panels.obj" "$out/flat.obj"
     expect_stderr ${view}_of_two_scenes "--$view draws one scene, and 2 scene files were given"
+    # Named scenes that all fall out of the run leave an old page as it was,
+    # and say so.
+    echo old >"$out/stale.$view"
+    check ${view}_of_no_scene 2 "" --$view "$out/stale.$view" "$data/bent_panels.obj" --exclude '*.obj'
+    expect_stderr ${view}_of_no_scene "--$view draws one scene, and none came of the lists, --exclude and --shard"
+    [ "$(cat "$out/stale.$view")" = old ] || fail ${view}_of_no_scene "the old page was replaced"
 done
 
 # Several scenes: each reported in turn with its summary line, a bad one
