@@ -207,7 +207,7 @@ for case in "missing:--merge $out/half-1.jsonl:a part is missing" \
     "twice:--merge $out/half-1.jsonl --merge $out/half-2.jsonl --merge $out/half-2.jsonl:is given to --merge twice" \
     "garbage:--merge $out/half-1.jsonl --merge $out/half-2.jsonl --merge $out/garbage.jsonl:not a line of an orrim report" \
     "unreadable:--merge $out/no-such.jsonl:cannot read the report $out/no-such.jsonl given to --merge: No such file or directory" \
-    "folder:--merge $out:cannot read the report $out given to --merge: Is a directory"; do
+    "folder:--merge $out:the report $out given to --merge is a folder, not a report"; do
     name=${case%%:*} rest=${case#*:}
     merges=${rest%%:*} said=${rest#*:}
     rm -f "$out/merge_$name.jsonl"

@@ -85,6 +85,11 @@ bool MergedReports::open(const std::vector<std::string>& paths, const std::vecto
                 return false;
             }
         }
+        std::error_code status;
+        if (std::filesystem::is_directory(path, status)) {
+            error = "the report " + path + " given to --merge is a folder, not a report";
+            return false;
+        }
         auto part = std::make_unique<Part>();
         part->path = path;
         errno = 0;
