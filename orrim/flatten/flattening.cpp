@@ -95,6 +95,16 @@ std::string figure(double value)
     return text;
 }
 
+// A move a face needs, to two significant digits rounded up: a need just
+// above --max-move 0.001 reads 0.0011, never 0.0010 as if it were equal.
+std::string figure_rounded_up(double value)
+{
+    if (!(value > 0) || !std::isfinite(value))
+        return figure(value);
+    const double second_digit = std::pow(10.0, std::floor(std::log10(value)) - 1);
+    return figure(std::ceil(value / second_digit) * second_digit);
+}
+
 // --max-move as the person gave it: the shortest text that reads back to
 // it (0.001, 1e-05), not rounded to two digits as a measured figure is.
 std::string given_figure(double value)
@@ -251,7 +261,8 @@ private:
 
     std::string needs_more(double move) const
     {
-        return "it needs a corner moved by " + figure(move) + ", more than --max-move " + given_figure(max_move_);
+        return "it needs a corner moved by " + figure_rounded_up(move) + ", more than --max-move " +
+               given_figure(max_move_);
     }
 
     // A point for each place where a corner of a target is, and every vertex
