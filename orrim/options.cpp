@@ -337,6 +337,9 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
     }
     if (!options.merge_reports.empty()) {
         error = merge_conflicts(options);
+        if (error.empty() && options.scene_files.empty() && options.files_from.empty())
+            error = "--merge joins the reports of the parts of a list, and no list is given: give it as the parts "
+                    "had it (--files-from, or the scene files)";
         if (!error.empty())
             return false;
     }

@@ -217,6 +217,10 @@ for case in "missing:--merge $out/half-1.jsonl:a part is missing" \
         fail "merge_$name" "status $(cat "$out/merge_$name.status"): $(cat "$out/merge_$name.stderr")"
 done
 
+run_in_repo merge_no_list --check --merge "$out/half-1.jsonl" --merge "$out/half-2.jsonl"
+[ "$(cat "$out/merge_no_list.status")" = 2 ] && grep -qF "and no list is given" "$out/merge_no_list.stderr" &&
+    echo "ok merge_no_list" || fail merge_no_list "status $(cat "$out/merge_no_list.status"): $(cat "$out/merge_no_list.stderr")"
+
 # A report of another list is refused before any scene of the list is
 # merged: nothing of the run is printed.
 mkdir -p "$out/repo/elsewhere"
