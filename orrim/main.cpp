@@ -312,6 +312,8 @@ bool gather_scene_files(const Options& options, ScenePaths& paths, SceneFiles& s
     }
     if (error = check_scene_count(options, files.size()); !error.empty())
         return false;
+    if (!options.fix_file.empty() && !can_fix(files.front(), options.fix_file, error))
+        return false;
     if (builtin)
         files.push_back("");
     return true;

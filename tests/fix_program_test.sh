@@ -103,13 +103,18 @@ fi
 chmod u+w "$out"
 run into_a_folder 2 "$data/bent_panels.obj" --fix "$out" && contains into_a_folder "$out/stderr" "cannot write"
 
-# A scene from a pipe is read once only: --fix says it needs a file.
+# A scene from a pipe is read once only: --fix says it needs a file, before
+# it reads and checks the scene (the pipe's writer is left waiting).
 if [ -z "$runner" ]; then
     mkfifo "$out/pipe"
     cat "$data/bent_panels.obj" >"$out/pipe" &
+    writer=$!
     run from_a_pipe 2 "$out/pipe" --fix "$out/piped.obj" &&
         contains from_a_pipe "$out/stderr" "needs a scene that is a regular file"
     [ -e "$out/piped.obj" ] && fail from_a_pipe "a fixed file was written"
+    grep -q "^Selection" "$out/stdout" && fail from_a_pipe "the scene was read and checked before the refusal"
+    kill "$writer" 2>/dev/null
+    wait "$writer" 2>/dev/null
 fi
 
 [ "$failures" = 0 ] && echo "all fix program checks passed"

@@ -23,13 +23,11 @@
 
 namespace stand_in {
 
-namespace {
-
-// The scene file is read a second time, for its bytes: it must be a file
-// that can be (not a pipe), and not the one the fixed model goes to.
 bool can_fix(const std::string& path, const std::string& fixed_file, std::string& error)
 {
     std::error_code status;
+    if (!std::filesystem::exists(path, status))
+        return true;  // the read says what is missing
     if (!std::filesystem::is_regular_file(path, status)) {
         error = "--fix needs a scene that is a regular file, read once more for its bytes: " + path + " is not";
         return false;
@@ -40,6 +38,8 @@ bool can_fix(const std::string& path, const std::string& fixed_file, std::string
     }
     return true;
 }
+
+namespace {
 
 // Freed memory goes back to the system, so that the next large allocation
 // takes those pages rather than new ones: the heap's, and the blocks the job

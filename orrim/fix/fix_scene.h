@@ -18,6 +18,12 @@
 
 namespace stand_in {
 
+// Whether --fix can write `fixed_file` from the scene file `path`: the file
+// is read a second time, for its bytes, so it must be a regular file (not a
+// pipe), and not the one the fixed model goes to. Asked before the scene is
+// read, so that a refusal comes before the work.
+bool can_fix(const std::string& path, const std::string& fixed_file, std::string& error);
+
 // The host as the command left it on the scene of the report; to_mend says
 // for each found surface whether to mend it (the policy counts it) or keep
 // it as it is. On failure returns false with the error (nothing written);
