@@ -15,9 +15,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(_WIN32)
-#include <malloc.h>
-#elif defined(__linux__)
+#if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
@@ -161,9 +159,8 @@ private:
         bool huge_pages;
     };
 
-    static constexpr size_t huge_page = size_t(2) << 20;
     static constexpr size_t first_chunk = 256;
-    static constexpr size_t largest_chunk = 8 * huge_page / sizeof(T);
+    static constexpr size_t largest_chunk = 8 * huge_block / sizeof(T);
 
     void add_chunk(size_t capacity)
     {

@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -305,10 +306,8 @@ bool gather_scene_files(const Options& options, ScenePaths& paths, SceneFiles& s
             return shard_of(paths.from_working_folder(file), options.shard->count) == options.shard->index;
         };
         scenes.excluded = std::size_t(std::count_if(excluded.begin(), excluded.end(), in_part));
-        scenes.given_again = 0;
-        for (std::size_t i = 0; i < files.size(); ++i)
-            scenes.given_again += in_part(files[i]) ? repeats[i] : 0;
-        scenes.other_parts = keep_shard(files, options.shard->index, options.shard->count, paths);
+        scenes.other_parts = keep_shard(files, options.shard->index, options.shard->count, paths, &repeats);
+        scenes.given_again = std::accumulate(repeats.begin(), repeats.end(), std::size_t(0));
     }
     if (error = check_scene_count(options, files.size()); !error.empty())
         return false;

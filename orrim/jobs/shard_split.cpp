@@ -2,7 +2,6 @@
 
 #include "surface_key.h"
 
-#include <algorithm>
 
 namespace stand_in {
 
@@ -29,14 +28,25 @@ unsigned shard_of(std::string_view path_from_working_folder, unsigned count)
     return unsigned(mixed(fnv1a(path_from_working_folder)) % count) + 1;
 }
 
-std::size_t keep_shard(std::vector<std::string>& files, unsigned index, unsigned count, ScenePaths& paths)
+std::size_t keep_shard(std::vector<std::string>& files, unsigned index, unsigned count, ScenePaths& paths,
+                       std::vector<std::size_t>* alongside)
 {
-    const std::size_t before = files.size();
-    const auto elsewhere = [&](const std::string& file) {
-        return shard_of(paths.from_working_folder(file), count) != index;
-    };
-    files.erase(std::remove_if(files.begin(), files.end(), elsewhere), files.end());
-    return before - files.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (shard_of(paths.from_working_folder(files[i]), count) != index)
+            continue;
+        if (kept != i) {
+            files[kept] = std::move(files[i]);
+            if (alongside != nullptr)
+                (*alongside)[kept] = (*alongside)[i];
+        }
+        ++kept;
+    }
+    const std::size_t left_out = files.size() - kept;
+    files.resize(kept);
+    if (alongside != nullptr)
+        alongside->resize(kept);
+    return left_out;
 }
 
 }  // namespace stand_in

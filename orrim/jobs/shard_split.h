@@ -20,8 +20,10 @@ namespace stand_in {
 // The part, from 1 to count, of a scene with this path from the working folder.
 unsigned shard_of(std::string_view path_from_working_folder, unsigned count);
 
-// Keeps the scene files of part `index` (from 1) of `count`, in their order;
-// returns how many were left out.
-std::size_t keep_shard(std::vector<std::string>& files, unsigned index, unsigned count, ScenePaths& paths);
+// Keeps the scene files of part `index` (from 1) of `count`, in their order,
+// and of `alongside`, where given, the values that go with them, one for
+// each file; returns how many were left out.
+std::size_t keep_shard(std::vector<std::string>& files, unsigned index, unsigned count, ScenePaths& paths,
+                       std::vector<std::size_t>* alongside = nullptr);
 
 }  // namespace stand_in
