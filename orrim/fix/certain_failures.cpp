@@ -35,7 +35,7 @@ CertainPlane::CertainPlane(const Eigen::Vector3d& a, const Eigen::Vector3d& b, c
         unit_normal_ = normal / length;
 }
 
-bool CertainPlane::certainly_off(const Eigen::Vector3d& corner) const
+bool CertainPlane::certainly_off(const Eigen::Vector3d& corner, double corner_norm) const
 {
     if (!well_conditioned_)
         return false;
@@ -44,7 +44,7 @@ bool CertainPlane::certainly_off(const Eigen::Vector3d& corner) const
     // The margin is never negative: a corner within the tolerance is not off.
     if (!(distance > tolerance))
         return false;
-    const double margin = direction_margin * from_origin.norm() + rounding_margin * (corner.norm() + origin_norm_) +
+    const double margin = direction_margin * from_origin.norm() + rounding_margin * (corner_norm + origin_norm_) +
                           subnormal_margin;
     // False for a figure that is not a number: the plug-in is asked.
     return distance > tolerance + margin;

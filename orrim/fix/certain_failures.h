@@ -42,7 +42,9 @@ public:
 
     // Whether the plug-in fails a candidate read from a, b, c that holds the
     // corner: it lies beyond the tolerance and the margin from the plane.
-    bool certainly_off(const Eigen::Vector3d& corner) const;
+    bool certainly_off(const Eigen::Vector3d& corner) const { return certainly_off(corner, corner.norm()); }
+    // The same, given the corner's length (corner.norm()), for a corner weighed against many planes.
+    bool certainly_off(const Eigen::Vector3d& corner, double corner_norm) const;
 
 private:
     Eigen::Vector3d origin_;

@@ -170,18 +170,32 @@ FaceOutline::Plane FaceOutline::fitted_plane(const std::vector<int>& which) cons
     points.reserve(which.size());
     for (int i : which)
         points.push_back(corners_[size_t(i)]);
-    Plane plane = fitted_plane(points);
+    return facing_the_face(fitted_plane(points.data(), points.size()));
+}
+
+FaceOutline::Plane FaceOutline::fitted_plane(std::uint64_t which) const
+{
+    // Many small sets are fitted one after another: the points stay on the stack.
+    Eigen::Vector3d points[most_corners_as_bits];
+    size_t count = 0;
+    for (std::uint64_t rest = which; rest != 0; rest &= rest - 1)
+        points[count++] = corners_[size_t(__builtin_ctzll(rest))];
+    return facing_the_face(fitted_plane(points, count));
+}
+
+FaceOutline::Plane FaceOutline::facing_the_face(Plane plane) const
+{
     if (plane.normal.dot(normal_) < 0)
         plane.normal = -plane.normal;
     return plane;
 }
 
-FaceOutline::Plane FaceOutline::fitted_plane(const std::vector<Eigen::Vector3d>& points)
+FaceOutline::Plane FaceOutline::fitted_plane(const Eigen::Vector3d* points, size_t count)
 {
     Plane plane;
-    if (points.empty())
+    if (count == 0)
         return plane;
-    if (points.size() == 3) {
+    if (count == 3) {
         // Three points: their own plane, through their mean.
         plane.point = (points[0] + points[1] + points[2]) / 3;
         const Eigen::Vector3d normal = (points[1] - points[0]).cross(points[2] - points[0]);
@@ -191,14 +205,14 @@ FaceOutline::Plane FaceOutline::fitted_plane(const std::vector<Eigen::Vector3d>&
         }
     }
     // Taken about the first point, so that points far from the origin keep their digits.
-    const Eigen::Vector3d& origin = points.front();
+    const Eigen::Vector3d& origin = points[0];
     Eigen::Vector3d mean = Eigen::Vector3d::Zero();
-    for (const Eigen::Vector3d& p : points)
-        mean += p - origin;
-    mean /= double(points.size());
+    for (size_t k = 0; k < count; ++k)
+        mean += points[k] - origin;
+    mean /= double(count);
     Eigen::Matrix3d scatter = Eigen::Matrix3d::Zero();
-    for (const Eigen::Vector3d& p : points) {
-        const Eigen::Vector3d offset = p - origin - mean;
+    for (size_t k = 0; k < count; ++k) {
+        const Eigen::Vector3d offset = points[k] - origin - mean;
         scatter += offset * offset.transpose();
     }
     plane.point = origin + mean;

@@ -54,13 +54,17 @@ public:
         double distance(const Eigen::Vector3d& p) const { return std::abs(normal.dot(p - point)); }
     };
     Plane fitted_plane(const std::vector<int>& which) const;
-    static Plane fitted_plane(const std::vector<Eigen::Vector3d>& points);
+    // The same for the corners of a set, of a face of at most most_corners_as_bits corners.
+    Plane fitted_plane(std::uint64_t which) const;
     // The angle between a plane and the face's average plane, in radians.
     double tilt(const Plane& plane) const;
 
     double length(int i, int j) const { return (corners_[size_t(j)] - corners_[size_t(i)]).norm(); }
 
 private:
+    static Plane fitted_plane(const Eigen::Vector3d* points, size_t count);
+    // Turned, where it points away from the face's average normal.
+    Plane facing_the_face(Plane plane) const;
     bool runs_inside(int i, int j) const;
     bool starts_inside(int i, int j) const;
     bool outline_crosses_itself() const;

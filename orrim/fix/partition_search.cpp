@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 namespace stand_in {
@@ -39,6 +40,24 @@ struct Step {
     std::int8_t choice = -2;
 };
 
+// The memos of the walks through a turn's plane set.
+struct WalkMemos {
+    std::vector<Step> onward_by_side;            // by left position (or left.size() for a): reached along a side
+    std::vector<std::vector<Step>> onward_by_cut;  // by left position p, then position q - first_cut_to(p)
+    std::vector<Step> back_by_side;              // by right position
+    std::vector<std::vector<Step>> back_by_cut;    // by right position q, then position p
+};
+
+// A turn's corners on one side of its walk, kept in the search's pool.
+struct Corners {
+    const int* first = nullptr;
+    int count = 0;
+    size_t size() const { return size_t(count); }
+    const int* begin() const { return first; }
+    const int* end() const { return first + count; }
+    int operator[](size_t k) const { return first[k]; }
+};
+
 // A turn as the search uses it. A piece read from it walks through the
 // turn's plane set: from its first corner i through `left` to a, then b,
 // then from c through `right` to its last corner j.
@@ -46,15 +65,18 @@ struct SearchTurn {
     int index;  // among the verdicts' turns
     int a, b, c;
     bool triangle_passes;  // the plug-in has passed the triangle a b c (else it has no verdict yet)
+    // Every piece read from the turn weighs these: its plane set's tilt, and
+    // the largest distance of a, b and c from that set's plane.
+    float tilt;
+    float turn_distance;
     CornerBits plane;
+    // The shape of a plane set of more than its three corners, shared with
+    // other turns; none for a set of three, whose walks pass through a and c
+    // alone (see distance_term).
     const PlaneSetShape* shape;
-    std::vector<int> left;   // the corners before a it may hold (a follows them)
-    std::vector<int> right;  // c, then the corners after it may hold
-    // The walks' memos, opened when first needed.
-    std::vector<Step> onward_by_side;            // by left position (or left.size() for a): reached along a side
-    std::vector<std::vector<Step>> onward_by_cut;  // by left position p, then position q - first_cut_to(p)
-    std::vector<Step> back_by_side;              // by right position
-    std::vector<std::vector<Step>> back_by_cut;    // by right position q, then position p
+    Corners left;   // the corners before a it may hold (a follows them)
+    Corners right;  // c, then the corners after it may hold
+    std::unique_ptr<WalkMemos> walks;  // opened when first needed
 };
 
 class Search {
@@ -76,6 +98,8 @@ private:
 
     Value angle_term(int u, int v, int w);
     Value distance_term(const SearchTurn& turn, int v) const;
+    // The largest distance of a, b and c, which every piece of the turn holds.
+    Value turn_distance_term(const SearchTurn& turn) const;
     Value tilt_term(const SearchTurn& turn) const;
     Value cut_term(int i, int j) const;
     Value gap(int u, int x) const;
@@ -103,10 +127,22 @@ private:
     void walk_back(const SearchTurn& turn, int q, std::int8_t choice, std::vector<int>& path) const;
     void add_pieces(int i, int j, Partition& partition) const;
 
+    static WalkMemos& open_walks(SearchTurn& turn)
+    {
+        if (!turn.walks)
+            turn.walks = std::make_unique<WalkMemos>();
+        return *turn.walks;
+    }
+
+    void add_turn(const Turn& turn, int index, int t);
+
     const FaceOutline& outline_;
     int n_;
     std::vector<SearchTurn> turns_;
-    std::unordered_map<CornerBits, PlaneSetShape> shapes_;  // by plane set: a turn keeps a pointer to its own
+    // Every turn's left and right corners, one after the other.
+    std::vector<int> corners_pool_;
+    std::vector<size_t> pooled_;  // by turn: where its left corners begin, its right corners after them
+    std::unordered_map<CornerBits, PlaneSetShape> shapes_;  // of the plane sets of more than three corners, which turns share
     // The turns that may read a sub-polygon's piece, by (i, j): those of
     // a < b < c with i in their plane set up to a and j in it from c on, in
     // the order of the turns; those that read over its closing side j-i.
@@ -152,57 +188,114 @@ void append_corners(CornerBits set, int from, int to, std::vector<int>& corners)
         corners.push_back(__builtin_ctzll(rest));
 }
 
+// The place of each turn the search weighs, among them, by the sub-polygon
+// (i, j) that first reads a piece from it, shorter first, and in the
+// verdicts' order within each (which decides ties): most turns are weighed
+// in that one sub-polygon alone, so that the walk over them runs through
+// memory. -1 for a turn that is not weighed. A counting sort.
+std::vector<int> places_in_visiting_order(const PlaneVerdicts& verdicts, const std::vector<bool>& weighed, int n)
+{
+    const auto first_read = [n](const Turn& turn) {
+        const int i = turn.a < turn.b ? std::min(turn.a, turn.c) : turn.b;
+        const int j = turn.a < turn.b ? std::max(turn.b, turn.c) : turn.a;
+        return size_t(j - i) * size_t(n) + size_t(i);
+    };
+    std::vector<int> next(size_t(n) * size_t(n) + 1, 0);
+    for (size_t t = 0; t < weighed.size(); ++t)
+        if (weighed[t])
+            ++next[first_read(verdicts.turns()[t]) + 1];
+    for (size_t k = 1; k < next.size(); ++k)
+        next[k] += next[k - 1];
+    std::vector<int> places(weighed.size(), -1);
+    for (size_t t = 0; t < weighed.size(); ++t)
+        if (weighed[t])
+            places[t] = next[first_read(verdicts.turns()[t])]++;
+    return places;
+}
+
 Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outline_(outline), n_(outline.size())
 {
-    turns_.reserve(verdicts.turns().size());
+    const std::vector<Turn>& turns = verdicts.turns();
+    std::vector<bool> weighed(turns.size());
+    size_t count = 0;
+    for (size_t t = 0; t < turns.size(); ++t) {
+        weighed[t] = turns[t].triangle != Turn::Triangle::fails && !reads_a_triangle_weighed_before(verdicts, turns[t]);
+        count += weighed[t] ? 1 : 0;
+    }
+    const std::vector<int> places = places_in_visiting_order(verdicts, weighed, n_);
+    turns_.resize(count);
+    pooled_.resize(count);
     turns_from_.resize(size_t(n_) * size_t(n_));
     turns_over_.resize(size_t(n_) * size_t(n_));
     angles_.assign(size_t(n_) * size_t(n_) * size_t(n_), std::numeric_limits<float>::quiet_NaN());
-    for (const Turn& turn : verdicts.turns()) {
-        if (turn.triangle == Turn::Triangle::fails || reads_a_triangle_weighed_before(verdicts, turn))
-            continue;
-        const int a = turn.a, b = turn.b, c = turn.c, t = int(turns_.size());
-        SearchTurn searched{int(&turn - verdicts.turns().data()),
-                            a,
-                            b,
-                            c,
-                            turn.triangle == Turn::Triangle::passes,
-                            turn.on | bit(a) | bit(b) | bit(c),
-                            nullptr,
-                            {},
-                            {},
-                            {},
-                            {},
-                            {},
-                            {}};
-        auto shape = shapes_.find(searched.plane);
-        if (shape == shapes_.end())
-            shape = shapes_.emplace(searched.plane, plane_set_shape(outline, searched.plane)).first;
-        searched.shape = &shape->second;
-        if (a < b && b < c) {
-            append_corners(turn.on, 0, a, searched.left);
-            searched.right.push_back(c);
-            append_corners(turn.on, c + 1, n_, searched.right);
-            // It reads every sub-polygon from a corner of its plane set up
-            // to a, to c or a corner of it after c.
-            for (int j : searched.right) {
-                for (int i : searched.left)
-                    turns_from_[at(i, j)].push_back(t);
-                turns_from_[at(a, j)].push_back(t);
-            }
-        } else if (a < b) {
-            // c < a < b: from c through the left to a, then b; it closes b-c.
-            searched.left.push_back(c);
-            append_corners(turn.on, c + 1, a, searched.left);
-            turns_over_[at(c, b)].push_back(t);
-        } else {
-            // b < c < a: from b to c, through the right to a; it closes a-b.
-            searched.right.push_back(c);
-            append_corners(turn.on, c + 1, a, searched.right);
-            searched.right.push_back(a);
-            turns_over_[at(b, a)].push_back(t);
+    for (size_t t = 0; t < turns.size(); ++t)
+        if (weighed[t])
+            add_turn(turns[t], int(t), places[t]);
+    // The pool no longer grows: the turns may point into it.
+    for (size_t t = 0; t < turns_.size(); ++t) {
+        turns_[t].left.first = corners_pool_.data() + pooled_[t];
+        turns_[t].right.first = turns_[t].left.first + turns_[t].left.count;
+    }
+}
+
+// Writes the verdicts' turn `index` as turn t.
+void Search::add_turn(const Turn& turn, int index, int t)
+{
+    const int a = turn.a, b = turn.b, c = turn.c;
+    SearchTurn& searched = turns_[size_t(t)];
+    searched.index = index;
+    searched.a = a;
+    searched.b = b;
+    searched.c = c;
+    searched.triangle_passes = turn.triangle == Turn::Triangle::passes;
+    searched.plane = turn.on | bit(a) | bit(b) | bit(c);
+    PlaneSetShape own_shape;
+    const PlaneSetShape* shape = &own_shape;
+    if (turn.on == 0) {
+        own_shape = plane_set_shape(outline_, searched.plane);
+        searched.shape = nullptr;
+    } else {
+        auto shared = shapes_.find(searched.plane);
+        if (shared == shapes_.end())
+            shared = shapes_.emplace(searched.plane, plane_set_shape(outline_, searched.plane)).first;
+        shape = searched.shape = &shared->second;
+    }
+    searched.tilt = float(shape->tilt);
+    searched.turn_distance = 0;
+    for (const int corner : {a, b, c})
+        searched.turn_distance = std::max(searched.turn_distance, float(shape->distance(outline_, corner)));
+    pooled_[size_t(t)] = corners_pool_.size();
+    if (a < b && b < c) {
+        append_corners(turn.on, 0, a, corners_pool_);
+        searched.left.count = int(corners_pool_.size() - pooled_[size_t(t)]);
+        corners_pool_.push_back(c);
+        append_corners(turn.on, c + 1, n_, corners_pool_);
+        searched.right.count = int(corners_pool_.size() - pooled_[size_t(t)]) - searched.left.count;
+        // It reads every sub-polygon from a corner of its plane set up
+        // to a, to c or a corner of it after c.
+        const int* left = corners_pool_.data() + pooled_[size_t(t)];
+        const int* right = left + searched.left.count;
+        for (int r = 0; r < searched.right.count; ++r) {
+            const int j = right[r];
+            for (int l = 0; l < searched.left.count; ++l)
+                turns_from_[at(left[l], j)].push_back(t);
+            turns_from_[at(a, j)].push_back(t);
         }
-        turns_.push_back(std::move(searched));
+    } else if (a < b) {
+        // c < a < b: from c through the left to a, then b; it closes b-c.
+        corners_pool_.push_back(c);
+        append_corners(turn.on, c + 1, a, corners_pool_);
+        searched.left.count = int(corners_pool_.size() - pooled_[size_t(t)]);
+        searched.right.count = 0;
+        turns_over_[at(c, b)].push_back(t);
+    } else {
+        // b < c < a: from b to c, through the right to a; it closes a-b.
+        searched.left.count = 0;
+        corners_pool_.push_back(c);
+        append_corners(turn.on, c + 1, a, corners_pool_);
+        corners_pool_.push_back(a);
+        searched.right.count = int(corners_pool_.size() - pooled_[size_t(t)]);
+        turns_over_[at(b, a)].push_back(t);
     }
 }
 
@@ -258,15 +351,27 @@ Value Search::angle_term(int u, int v, int w)
 
 Value Search::distance_term(const SearchTurn& turn, int v) const
 {
+    // A turn whose plane set is its three corners walks through a and c
+    // alone: each of their distances is within the largest of the three,
+    // which every piece read from the turn has already weighed (try_turn).
+    if (turn.shape == nullptr)
+        return turn_distance_term(turn);
     const float distance = float(turn.shape->distance(outline_, v));
     if (distance > bounds_.most_distance)
         return invalid();
     return criterion_ == Criterion::distance ? Value{distance, 0, 0} : identity();
 }
 
+Value Search::turn_distance_term(const SearchTurn& turn) const
+{
+    if (turn.turn_distance > bounds_.most_distance)
+        return invalid();
+    return criterion_ == Criterion::distance ? Value{turn.turn_distance, 0, 0} : identity();
+}
+
 Value Search::tilt_term(const SearchTurn& turn) const
 {
-    const float tilt = float(turn.shape->tilt);
+    const float tilt = turn.tilt;
     if (tilt > bounds_.most_tilt)
         return invalid();
     return criterion_ == Criterion::tilt ? Value{tilt, 0, 0} : identity();
@@ -335,9 +440,10 @@ Value Search::best_onward(SearchTurn& turn, int q, int u, std::int8_t& choice)
 
 Value Search::onward_by_side(SearchTurn& turn, int q)
 {
-    if (turn.onward_by_side.empty())
-        turn.onward_by_side.resize(turn.left.size() + 1);
-    Step& memo = turn.onward_by_side[size_t(q)];
+    WalkMemos& walks = open_walks(turn);
+    if (walks.onward_by_side.empty())
+        walks.onward_by_side.resize(turn.left.size() + 1);
+    Step& memo = walks.onward_by_side[size_t(q)];
     if (memo.choice == -2)
         memo.value = best_onward(turn, q, left_node(turn, q) - 1, memo.choice);
     return memo.value;
@@ -345,9 +451,10 @@ Value Search::onward_by_side(SearchTurn& turn, int q)
 
 Value Search::onward_by_cut(SearchTurn& turn, int p, int q)
 {
-    if (turn.onward_by_cut.empty())
-        turn.onward_by_cut.resize(turn.left.size() + 1);
-    std::vector<Step>& row = turn.onward_by_cut[size_t(p)];
+    WalkMemos& walks = open_walks(turn);
+    if (walks.onward_by_cut.empty())
+        walks.onward_by_cut.resize(turn.left.size() + 1);
+    std::vector<Step>& row = walks.onward_by_cut[size_t(p)];
     const int first = first_cut_to(turn, p);
     if (row.empty())
         row.resize(size_t(int(turn.left.size()) + 1 - first + 1));
@@ -405,9 +512,10 @@ Value Search::best_back(SearchTurn& turn, int p, int x, std::int8_t& choice)
 // from c, its gap (none) and q's distance included.
 Value Search::back_by_side(SearchTurn& turn, int q)
 {
-    if (turn.back_by_side.empty())
-        turn.back_by_side.resize(turn.right.size());
-    Step& memo = turn.back_by_side[size_t(q)];
+    WalkMemos& walks = open_walks(turn);
+    if (walks.back_by_side.empty())
+        walks.back_by_side.resize(turn.right.size());
+    Step& memo = walks.back_by_side[size_t(q)];
     if (memo.choice == -2)
         memo.value = combine(distance_term(turn, turn.right[size_t(q)]),
                              best_back(turn, q - 1, turn.right[size_t(q)], memo.choice));
@@ -417,9 +525,10 @@ Value Search::back_by_side(SearchTurn& turn, int q)
 // To right position q by a cut from right position p.
 Value Search::back_by_cut(SearchTurn& turn, int p, int q)
 {
-    if (turn.back_by_cut.empty())
-        turn.back_by_cut.resize(turn.right.size());
-    std::vector<Step>& column = turn.back_by_cut[size_t(q)];
+    WalkMemos& walks = open_walks(turn);
+    if (walks.back_by_cut.empty())
+        walks.back_by_cut.resize(turn.right.size());
+    std::vector<Step>& column = walks.back_by_cut[size_t(q)];
     if (column.empty())
         column.resize(size_t(last_cut_from(turn, q) + 1));
     Step& memo = column[size_t(p)];
@@ -499,8 +608,7 @@ void Search::try_turn(int t, int i, int j)
     piece.count = 1;
     piece = combine(piece, combine(tilt_term(turn), cut_term(i, j)));
     piece = combine(piece, angle_term(a, b, c));
-    for (const int corner : {a, b, c})
-        piece = combine(piece, distance_term(turn, corner));
+    piece = combine(piece, turn_distance_term(turn));
     if (criterion_ == Criterion::cuts && a != i)
         piece.penalty = 1;
     Chosen made{t, -3, -3};
@@ -543,11 +651,14 @@ Value Search::run(Criterion criterion, const Bounds& bounds)
     // criterion to the next: only their entries are worked out again.
     const auto forget = [](std::vector<Step>& memo) { std::fill(memo.begin(), memo.end(), Step{}); };
     for (SearchTurn& turn : turns_) {
-        forget(turn.onward_by_side);
-        for (std::vector<Step>& row : turn.onward_by_cut)
+        if (!turn.walks)
+            continue;
+        WalkMemos& walks = *turn.walks;
+        forget(walks.onward_by_side);
+        for (std::vector<Step>& row : walks.onward_by_cut)
             forget(row);
-        forget(turn.back_by_side);
-        for (std::vector<Step>& column : turn.back_by_cut)
+        forget(walks.back_by_side);
+        for (std::vector<Step>& column : walks.back_by_cut)
             forget(column);
     }
     for (int length = 2; length < n_; ++length)
@@ -567,8 +678,8 @@ void Search::walk_onward(const SearchTurn& turn, int q, std::int8_t choice, std:
         const int next = choice == -1 ? q + 1 : choice;
         path.push_back(left_node(turn, next));
         const int first = first_cut_to(turn, q);
-        const Step& memo = choice == -1 ? turn.onward_by_side[size_t(next)]
-                                        : turn.onward_by_cut[size_t(q)][size_t(next - first)];
+        const Step& memo = choice == -1 ? turn.walks->onward_by_side[size_t(next)]
+                                        : turn.walks->onward_by_cut[size_t(q)][size_t(next - first)];
         q = next;
         choice = next == last ? std::int8_t(-3) : memo.choice;
     }
@@ -583,7 +694,8 @@ void Search::walk_back(const SearchTurn& turn, int q, std::int8_t choice, std::v
         if (before == 0)
             return;
         // How `before` was reached is kept where the step into q was weighed.
-        const Step& memo = choice == -1 ? turn.back_by_side[size_t(q)] : turn.back_by_cut[size_t(q)][size_t(before)];
+        const Step& memo =
+            choice == -1 ? turn.walks->back_by_side[size_t(q)] : turn.walks->back_by_cut[size_t(q)][size_t(before)];
         choice = memo.choice;
         q = before;
     }

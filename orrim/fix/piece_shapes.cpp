@@ -68,12 +68,8 @@ namespace stand_in {
 
 PlaneSetShape plane_set_shape(const FaceOutline& outline, std::uint64_t plane_set)
 {
-    std::vector<int> corners;
-    for (int v = 0; v < outline.size(); ++v)
-        if ((plane_set & bit(v)) != 0)
-            corners.push_back(v);
     PlaneSetShape shape;
-    shape.plane = outline.fitted_plane(corners);
+    shape.plane = outline.fitted_plane(plane_set);
     shape.tilt = outline.tilt(shape.plane);
     return shape;
 }

@@ -4,6 +4,7 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
 
 namespace stand_in {
@@ -44,13 +45,14 @@ CornerBits lower_half(CornerBits bits)
 }
 
 // The arc corners the plug-in certainly fails with a b c: never asked.
-CornerBits certainly_off(const FaceOutline& outline, const Turn& turn)
+// corner_norms: each corner's length.
+CornerBits certainly_off(const FaceOutline& outline, const std::vector<double>& corner_norms, const Turn& turn)
 {
     const CertainPlane plane(outline.corner(turn.a), outline.corner(turn.b), outline.corner(turn.c));
     CornerBits off = 0;
     for (CornerBits rest = turn.arc; rest != 0; rest &= rest - 1) {
         const int v = __builtin_ctzll(rest);
-        if (plane.certainly_off(outline.corner(v)))
+        if (plane.certainly_off(outline.corner(v), corner_norms[size_t(v)]))
             off |= bit(v);
     }
     return off;
@@ -62,7 +64,11 @@ PlaneVerdicts::PlaneVerdicts(const FaceOutline& outline) : outline_(outline)
 {
     const int n = outline.size();
     index_.assign(size_t(n) * size_t(n) * size_t(n), -1);
-    turns_.reserve(size_t(n) * size_t(n));
+    // At most n (n - 1) (n - 2) / 2: every a, with b and c after it in turn.
+    turns_.reserve(size_t(n) * size_t(std::max(n - 1, 0)) * size_t(std::max(n - 2, 0)) / 2);
+    std::vector<double> corner_norms(static_cast<size_t>(n));
+    for (int v = 0; v < n; ++v)
+        corner_norms[size_t(v)] = outline.corner(v).norm();
     for (int a = 0; a < n; ++a)
         for (int b_step = 1; b_step < n - 1; ++b_step) {
             const int b = (a + b_step) % n;
@@ -75,7 +81,7 @@ PlaneVerdicts::PlaneVerdicts(const FaceOutline& outline) : outline_(outline)
                 index_[(size_t(a) * size_t(n) + size_t(b)) * size_t(n) + size_t(c)] = int(turns_.size());
                 Turn turn{std::uint8_t(a), std::uint8_t(b), std::uint8_t(c)};
                 turn.arc = arc_of(a, c, n);
-                turn.off = certainly_off(outline, turn);
+                turn.off = certainly_off(outline, corner_norms, turn);
                 turns_.push_back(turn);
             }
         }
