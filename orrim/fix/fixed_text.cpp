@@ -37,6 +37,21 @@ bool written_as_it_was(SurfaceFix::Done done)
            done == SurfaceFix::Done::flattened;
 }
 
+// At least the size of the fixed text, so that it is written into one block:
+// each piece is no longer than its statement with another line end, and a
+// coordinate's shortest text no longer than 16 bytes.
+size_t size_bound(std::string_view original, const std::vector<FaceToWrite>& faces,
+                  const std::vector<CoordinateToWrite>& coordinates)
+{
+    size_t bound = original.size() + 16 * coordinates.size();
+    for (const FaceToWrite& face : faces)
+        if (!written_as_it_was(face.mended->done) && !face.mended->pieces.empty()) {
+            const size_t statement = face.statement->end - face.statement->begin;
+            bound += (face.mended->pieces.size() - 1) * statement + 2 * face.mended->pieces.size();
+        }
+    return bound;
+}
+
 }  // namespace
 
 std::string shortest_text(float value)
@@ -53,7 +68,7 @@ std::string fixed_text(std::string_view original, std::vector<FaceToWrite> faces
     std::sort(coordinates.begin(), coordinates.end(),
               [](const CoordinateToWrite& a, const CoordinateToWrite& b) { return a.begin < b.begin; });
     std::string text;
-    text.reserve(original.size() + original.size() / 8);
+    text.reserve(size_bound(original, faces, coordinates));
     size_t copied = 0;
     int added_lines = 0;
     unfixed_lines.clear();
