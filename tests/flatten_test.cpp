@@ -7,6 +7,7 @@
 // as the two texts say, and the record of the moves matching the file.
 #include "fix_scene.h"
 #include "module_loader.h"
+#include "obj_mesh.h"
 #include "obj_reader.h"
 #include "scene_report.h"
 
@@ -383,6 +384,54 @@ TEST_F(FlattenTest, VerticesAtOnePlaceMoveTogether)
     EXPECT_NE(after[2], "v 1 1 0.00004");
     EXPECT_EQ(after[1], after[4]);
     EXPECT_EQ(after[2], after[5]);
+}
+
+// Everything a mesh read gives, exactly: each vertex (bit for bit), where
+// its statement starts and its line, each face's line and vertices; or the
+// error.
+std::string everything_read(const std::string& text, size_t part_size)
+{
+    ObjMesh mesh;
+    std::string error;
+    if (!read_obj_mesh(text, mesh, error, part_size))
+        return "error " + error;
+    std::string out;
+    char number[160];
+    for (size_t v = 0; v < mesh.positions.size(); ++v) {
+        const Vertex& p = mesh.positions[v];
+        std::snprintf(number, sizeof number, "v %a %a %a at %zu line %d\n", double(p.x), double(p.y), double(p.z),
+                      mesh.vertex_begin[v], mesh.vertex_line[v]);
+        out += number;
+    }
+    for (size_t f = 0; f < mesh.face_count(); ++f) {
+        out += "f line " + std::to_string(mesh.face_line[f]) + ":";
+        for (size_t k = 0; k < mesh.corner_count(f); ++k)
+            out += " " + std::to_string(mesh.face_corners(f)[k]);
+        out += "\n";
+    }
+    return out;
+}
+
+// A large scene file's mesh is read in parts on every core: cut after every
+// byte where a part can end, the parts joined give what one read gives.
+TEST(ObjMeshParts, GiveWhatOneReadGivesWhereverTheTextIsCut)
+{
+    const std::string texts[] = {
+        // Negative indices back into earlier parts, forward references into later ones, vt/vn.
+        "v 1 0 0\nv 2 0 0\nv 3 0 0\nf -3 -2 -1\nf 4/1 5//2 6/3/4\nv 4 0 0\nf -4 -1 -2\nv 5 0 0\nv 6 1e2 0\nf -6 -1 -3 2\n",
+        // Statements carried over lines, CR LF line ends, a byte-order mark, comments and other statements.
+        "\xef\xbb\xbfv 1 0 0\r\nv 2 \\\r\n 0 0\r\nvt 0 0\r\nv 3 0 0\r\nf 1 \\\n2 \\\r\n3\r\n# c \\\r\nf 3 2 1\r\ng a\nf 3 1 2 \\",
+        // What no longer holds: a coordinate, an index, one before the first vertex, one past the last.
+        "v 1 0 0\nv 2 0 0\nv 3 0 0\nf 1 2 3\nf 1 2 -4\nv 4 0 0\nv 0 q 0\nf 1 2 3\n",
+        "v 1 0 0\nv 2 0 0\nv 3 0 0\nf 1 2 3\nf 1 x 3\nf 1 2 -9\n",
+        "v 1 0 0\nv 2 0 0\nv 3 0 0\nf 1 2 3\nf 1 2 \\\n -4\nf 1 2 3\n",
+        "v 1 0 0\nv 2 0 0\nf 1 2 3\nv 3 0 0\nf 1 2 4\n",
+    };
+    for (const std::string& text : texts) {
+        const std::string whole = everything_read(text, text.size());
+        for (size_t bytes = 1; bytes < text.size(); ++bytes)
+            ASSERT_EQ(everything_read(text, bytes), whole) << "parts of " << bytes << " bytes of " << text;
+    }
 }
 
 // Ten thousand units from the origin single precision steps by 0.00098: the

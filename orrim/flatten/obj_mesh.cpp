@@ -1,6 +1,9 @@
 #include "obj_mesh.h"
 
+#include "obj_part.h"
+#include "obj_reader.h"
 #include "obj_words.h"
+#include "parallel_tasks.h"
 
 #include <algorithm>
 #include <charconv>
@@ -36,9 +39,22 @@ bool read_coordinate(std::string_view word, float& value)
     return result.ec == std::errc() && std::isfinite(value);
 }
 
+// A part of the text, whole statements, read on its own: its vertices and
+// faces as the whole file numbers them, but for its lines, counted from the
+// part's first, and its corners written as negative indices, counted from
+// the part's first vertex until the parts are joined.
+struct MeshPart {
+    std::string_view text;
+    size_t offset = 0;  // of its first byte in the whole text
+    ObjMesh mesh;
+    std::vector<size_t> relative_corners;  // in mesh.corners
+    int lines = 0;
+    int error_line = 0;  // the first statement that no longer holds what was read there; 0 when none
+};
+
 class MeshReader {
 public:
-    explicit MeshReader(ObjMesh& mesh) : mesh_(mesh) {}
+    explicit MeshReader(MeshPart& part) : part_(part), mesh_(part.mesh) {}
 
     bool statement(std::string_view text, size_t begin, int line)
     {
@@ -53,14 +69,6 @@ public:
         return true;
     }
 
-    // Positive indices may name a vertex defined later: all are checked at the end.
-    bool resolved() const
-    {
-        const long total = long(mesh_.positions.size());
-        return std::all_of(mesh_.corners.begin(), mesh_.corners.end(),
-                           [total](std::int32_t index) { return index >= 0 && index < total; });
-    }
-
 private:
     bool vertex(Words& words, size_t begin, int line)
     {
@@ -70,7 +78,7 @@ private:
             if (!words.next(word) || !read_coordinate(word, value))
                 return false;
         mesh_.positions.push_back(Vertex{xyz[0], xyz[1], xyz[2]});
-        mesh_.vertex_begin.push_back(begin);
+        mesh_.vertex_begin.push_back(part_.offset + begin);
         mesh_.vertex_line.push_back(line);
         return true;
     }
@@ -86,16 +94,23 @@ private:
             const std::from_chars_result result = std::from_chars(index_text.data(), last, index);
             if (result.ec != std::errc() || result.ptr != last || index == 0)
                 return false;
-            const long position = index > 0 ? index - 1 : before + index;
-            if (position < 0 || position > 0x7fffffffL)
+            if (index > 0 && index - 1 > 0x7fffffffL)
                 return false;
-            mesh_.corners.push_back(std::int32_t(position));
+            // A negative index counts back from the vertices before it,
+            // some of which may be in the parts before this one.
+            if (index < 0) {
+                if (before + index < -0x7fffffffL)
+                    return false;
+                part_.relative_corners.push_back(mesh_.corners.size());
+            }
+            mesh_.corners.push_back(std::int32_t(index > 0 ? index - 1 : before + index));
         }
         mesh_.face_line.push_back(line);
         mesh_.face_first.push_back(mesh_.corners.size());
         return true;
     }
 
+    MeshPart& part_;
     ObjMesh& mesh_;
 };
 
@@ -124,11 +139,15 @@ long ObjMesh::face_at_line(int line) const
     return found != face_line.end() && *found == line ? long(found - face_line.begin()) : -1;
 }
 
-bool read_obj_mesh(std::string_view text, ObjMesh& mesh, std::string& error)
+namespace {
+
+// Reads a part's statements, stopping at the first that no longer holds
+// what was read there.
+void read_part(MeshPart& part, bool at_file_start)
 {
-    mesh = ObjMesh{};
-    MeshReader reader(mesh);
-    size_t at = text.substr(0, 3) == "\xef\xbb\xbf" ? 3 : 0;
+    const std::string_view text = part.text;
+    MeshReader reader(part);
+    size_t at = at_file_start && text.substr(0, 3) == "\xef\xbb\xbf" ? 3 : 0;
     int number = 0;
     std::string continued;  // a statement a backslash carries on over lines
     size_t statement_begin = at;
@@ -142,8 +161,8 @@ bool read_obj_mesh(std::string_view text, ObjMesh& mesh, std::string& error)
             content.remove_suffix(1);
         if (continued.empty() && !(carries_on && next < text.size())) {
             if (!reader.statement(content, at, number)) {
-                error = "line " + std::to_string(number) + " no longer holds what was read there";
-                return false;
+                part.error_line = number;
+                return;
             }
             at = next;
             continue;
@@ -158,12 +177,87 @@ bool read_obj_mesh(std::string_view text, ObjMesh& mesh, std::string& error)
         if (carries_on && next < text.size())
             continue;
         if (!reader.statement(continued, statement_begin, statement_line)) {
-            error = "line " + std::to_string(statement_line) + " no longer holds what was read there";
-            return false;
+            part.error_line = statement_line;
+            return;
         }
         continued.clear();
     }
-    if (!reader.resolved()) {
+    part.lines = number;
+}
+
+std::string no_longer_holds(int line)
+{
+    return "line " + std::to_string(line) + " no longer holds what was read there";
+}
+
+// Appends a part read after those already in the mesh, whose lines come
+// before it: its corners written as negative indices counted on from the
+// vertices before it. False with the error of its first statement that no
+// longer holds what was read there.
+bool join_part(const MeshPart& part, int lines_before, ObjMesh& mesh, std::string& error)
+{
+    const long vertices_before = long(mesh.positions.size());
+    const size_t corners_before = mesh.corners.size();
+    mesh.corners.insert(mesh.corners.end(), part.mesh.corners.begin(), part.mesh.corners.end());
+    for (const size_t k : part.relative_corners) {
+        const long position = long(part.mesh.corners[k]) + vertices_before;
+        if (position < 0) {
+            // Before the file's first vertex: the face that names it is at fault.
+            const size_t face = size_t(std::upper_bound(part.mesh.face_first.begin(), part.mesh.face_first.end(), k) -
+                                       part.mesh.face_first.begin()) - 1;
+            error = no_longer_holds(lines_before + part.mesh.face_line[face]);
+            return false;
+        }
+        mesh.corners[corners_before + k] = std::int32_t(position);
+    }
+    if (part.error_line != 0) {
+        error = no_longer_holds(lines_before + part.error_line);
+        return false;
+    }
+    mesh.positions.insert(mesh.positions.end(), part.mesh.positions.begin(), part.mesh.positions.end());
+    mesh.vertex_begin.insert(mesh.vertex_begin.end(), part.mesh.vertex_begin.begin(), part.mesh.vertex_begin.end());
+    for (const int line : part.mesh.vertex_line)
+        mesh.vertex_line.push_back(lines_before + line);
+    for (const int line : part.mesh.face_line)
+        mesh.face_line.push_back(lines_before + line);
+    for (size_t f = 1; f < part.mesh.face_first.size(); ++f)
+        mesh.face_first.push_back(corners_before + part.mesh.face_first[f]);
+    return true;
+}
+
+// The parts' size: the whole text below the size at which the OBJ reader
+// splits its reading, else a few parts for each core.
+size_t mesh_part_size(std::string_view text, size_t part_size)
+{
+    if (part_size != 0)
+        return part_size;
+    const unsigned threads = usable_cores();
+    if (threads < 2 || text.size() <= default_split_above)
+        return std::max<size_t>(text.size(), 1);
+    return std::max<size_t>(text.size() / (threads * 4), 1);
+}
+
+}  // namespace
+
+bool read_obj_mesh(std::string_view text, ObjMesh& mesh, std::string& error, std::size_t part_size)
+{
+    mesh = ObjMesh{};
+    std::vector<MeshPart> parts;
+    for (const obj::ObjPart& cut : obj::cut_into_parts(text, mesh_part_size(text, part_size))) {
+        parts.emplace_back();
+        parts.back().text = cut.text;
+        parts.back().offset = size_t(cut.text.data() - text.data());
+    }
+    run_tasks(parts.size(), usable_cores(), [&parts](size_t k) { read_part(parts[k], k == 0); });
+    int lines_before = 0;
+    for (const MeshPart& part : parts) {
+        if (!join_part(part, lines_before, mesh, error))
+            return false;
+        lines_before += part.lines;
+    }
+    const long total = long(mesh.positions.size());
+    if (!std::all_of(mesh.corners.begin(), mesh.corners.end(),
+                     [total](std::int32_t index) { return index >= 0 && index < total; })) {
         error = "a face names a vertex the file no longer has";
         return false;
     }

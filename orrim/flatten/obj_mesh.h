@@ -37,8 +37,10 @@ struct ObjMesh {
 
 // Reads the text's vertices and faces; false with the error when a
 // coordinate or an index is not what the reader took (the file changed
-// since it was read).
-bool read_obj_mesh(std::string_view text, ObjMesh& mesh, std::string& error);
+// since it was read). A large text is read in parts on every core, each cut
+// at a line end where no statement goes on, and joined in order; part_size
+// sets the parts' size (0: chosen as the OBJ reader chooses it).
+bool read_obj_mesh(std::string_view text, ObjMesh& mesh, std::string& error, std::size_t part_size = 0);
 
 // Where the x, y and z of the v statement that starts at `begin` are written:
 // each word's first byte and the byte past it.
