@@ -25,6 +25,8 @@ import sys
 import tempfile
 import time
 
+from machine import processor
+
 
 def run(command):
     """Runs the command; its exit status, wall seconds, processor seconds, peak MB.
@@ -224,7 +226,7 @@ def main():
                         changes['fewer pieces'] += 1
                     elif mended_now and new['fix']['pieces'] > old['fix']['pieces']:
                         changes['more pieces'] += 1
-    print('processor: %s' % next(l.split(':', 1)[1].strip() for l in open('/proc/cpuinfo') if l.startswith('model name')))
+    print('processor: %s' % processor())
     print('files with found faces: %d (fixed copy not written: %d)' % (totals['files'], totals['not_written']))
     print('found faces: %d; turned %d; split %d into %d pieces (%.3f a face); left alone %d' % (
         totals['found'], totals['turned'], totals['split'], totals['pieces'],

@@ -22,6 +22,8 @@ import subprocess
 import tempfile
 import time
 
+from machine import processor
+
 
 def timed(command):
     start = time.perf_counter()
@@ -106,9 +108,7 @@ def main():
         writer = csv.DictWriter(f, fieldnames=list(rows[0].keys()))
         writer.writeheader()
         writer.writerows(rows)
-    with open('/proc/cpuinfo') as f:
-        processor = next((l.split(':', 1)[1].strip() for l in f if l.startswith('model name')), '?')
-    print(f"processor: {processor}, {os.cpu_count()} cores")
+    print(f"processor: {processor()}")
     print(f"corpus: {with_found} files with found faces, {all_found} found faces; measured the {len(chosen)} "
           f"with the most, {sum(n for n, _ in chosen)} found faces")
     for label in ('diagonal/1000', '0.001'):

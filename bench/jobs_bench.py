@@ -16,22 +16,13 @@ make the status 2 in every run). The first round is thrown away: it fills
 the page cache with the corpus for all that follow.
 """
 import argparse
-import os
 import pathlib
 import statistics
 import subprocess
 import sys
 import tempfile
 
-
-def processor():
-    name = "unknown processor"
-    with open("/proc/cpuinfo") as cpuinfo:
-        for line in cpuinfo:
-            if line.startswith("model name"):
-                name = line.split(":", 1)[1].strip()
-                break
-    return f"{name}, {len(os.sched_getaffinity(0))} cores"
+from machine import processor
 
 
 def timed_run(orrim, scene_list, jobs, scratch):

@@ -21,7 +21,6 @@ whatever else that core serves on a shared machine); tinyobjloader, assimp
 and wc use one thread in any case.
 """
 import argparse
-import os
 import pathlib
 import statistics
 import subprocess
@@ -29,17 +28,9 @@ import sys
 import tempfile
 import time
 
+from machine import processor
+
 READERS = ["orrim", "tinyobjloader", "assimp"]
-
-
-def processor():
-    name = "unknown processor"
-    with open("/proc/cpuinfo") as cpuinfo:
-        for line in cpuinfo:
-            if line.startswith("model name"):
-                name = line.split(":", 1)[1].strip()
-                break
-    return f"{name}, {len(os.sched_getaffinity(0))} cores"
 
 
 def write_grid(path, side=1000):

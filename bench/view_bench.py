@@ -29,6 +29,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'view'))
 from view_browser import Browser, write_grid  # noqa: E402
 
+from machine import processor
+
 THREE = '/usr/share/javascript/three/build/three.min.js'
 
 # Every triangle in one non-indexed mesh, Lambert-shaded, normals computed
@@ -211,9 +213,7 @@ def main():
                 results.append((name, len(triangles) // 9, medians))
         finally:
             chromium.quit()
-    with open('/proc/cpuinfo') as cpuinfo:
-        processor = next((line.split(':', 1)[1].strip() for line in cpuinfo if line.startswith('model name')), '?')
-    print('%s, %d cores; Chromium software renderer; medians of %d loads' % (processor, os.cpu_count(), arguments.loads))
+    print('%s; Chromium software renderer; medians of %d loads' % (processor(), arguments.loads))
     print('%-28s %-7s %9s %13s %9s %13s %13s' % ('scene', 'page', 'ready s', 'turn frame s', 'of plain',
                                                  'longest task', 'longest frame'))
     for name, triangles, medians in results:

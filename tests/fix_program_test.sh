@@ -5,18 +5,6 @@
 set -u
 . "$(dirname "$0")/program_test_setup.sh"
 
-run() {  # name, expected status, then the arguments; leaves stdout (LF) and stderr in $out
-    name=$1 status=$2
-    shift 2
-    run_program "$@"
-    got=$?
-    [ "$got" = "$status" ] || { fail "$name" "exit status $got, expected $status: $(cat "$out/stderr")"; return 1; }
-}
-
-contains() {  # name, file, text
-    grep -qF -- "$3" "$2" || fail "$1" "$2 does not say \"$3\": $(cat "$2")"
-}
-
 # One scene file per run.
 run usage_two_scenes 2 "$data/fix_unmendable.obj" "$data/bent_panels.obj" --fix "$out/x.obj" &&
     contains usage_two_scenes "$out/stderr" "--fix writes the fixed copy of one scene file, and 2 were given"

@@ -13,6 +13,7 @@
 #include "module_loader.h"
 #include "obj_reader.h"
 #include "plane_verdicts.h"
+#include "plugin_host_test.h"
 #include "plugin_judge.h"
 #include "polygon_search.h"
 #include "scene_report.h"
@@ -95,36 +96,16 @@ struct Fixed {
     size_t objects = 0;
 };
 
-class FixTest : public testing::Test {
+class FixTest : public PluginHostTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(start_module(host_, module_path_or_override(PLUGIN_MODULE_PATH), module_, error)) << error;
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("fix_test_" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                      testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
-    }
-
-    void TearDown() override
-    {
-        stop_module(host_, module_);
-        std::filesystem::remove_all(directory_);
-    }
+    FixTest() : PluginHostTest("fix_test_") {}
 
     // Runs the command on the scene file, then fixes it: every found face,
     // or those the policy counts.
     Fixed fix(const std::string& scene_file, const CheckPolicy* policy = nullptr)
     {
         Fixed fixed;
-        host_.scene.clear();
-        host_.selection = Selection{};
-        host_.found.clear();
-        std::string warning;
-        EXPECT_TRUE(read_obj_file(scene_file, host_.scene, fixed.error, warning)) << fixed.error;
-        EXPECT_TRUE(choose_menu_item(host_, "Select non-planar surfaces").ok);
+        check(scene_file, fixed.error);
         fixed.report = report_scene(host_, scene_file);
         fixed.objects = host_.scene.object_count();
         const std::string output = (directory_ / "fixed.obj").string();
@@ -149,23 +130,7 @@ protected:
 
     // The fixed text read back by orrim: the lines of what the command finds
     // in it, and how many objects it holds.
-    std::vector<int> found_again(const std::string& text, size_t& objects)
-    {
-        host_.scene.clear();
-        host_.found.clear();
-        std::string error, warning;
-        EXPECT_TRUE(read_obj_text(text, "fixed.obj", host_.scene, error, warning)) << error;
-        EXPECT_TRUE(choose_menu_item(host_, "Select non-planar surfaces").ok);
-        std::vector<int> lines;
-        for (const FoundSurface& found : found_surfaces(host_))
-            lines.push_back(found.line);
-        objects = host_.scene.object_count();
-        return lines;
-    }
-
-    Host host_;
-    LoadedModule module_;
-    std::filesystem::path directory_;
+    std::vector<int> found_again(const std::string& text, size_t& objects) { return found_in(text, &objects); }
 };
 
 // The statement of each found face in the original, with what became of it

@@ -6,18 +6,6 @@
 set -u
 . "$(dirname "$0")/program_test_setup.sh"
 
-run() {  # name, expected status, then the arguments; leaves stdout (LF) and stderr in $out
-    name=$1 status=$2
-    shift 2
-    run_program "$@"
-    got=$?
-    [ "$got" = "$status" ] || { fail "$name" "exit status $got, expected $status: $(cat "$out/stderr")"; return 1; }
-}
-
-contains() {  # name, file, text
-    grep -qF -- "$3" "$2" || fail "$1" "$2 does not say \"$3\": $(cat "$2")"
-}
-
 printf 'v 0 0 0\nv 1 0 0\nv 1 1 0.00004\nv 0 1 0\nf 1 2 3 4\n' >"$out/lone.obj"
 
 # A distance that is no positive number, and the options without what they

@@ -8,6 +8,7 @@
 #include "fix_scene.h"
 #include "module_loader.h"
 #include "obj_mesh.h"
+#include "plugin_host_test.h"
 #include "obj_reader.h"
 #include "scene_report.h"
 
@@ -89,24 +90,9 @@ struct Flattened {
     std::string original, output;
 };
 
-class FlattenTest : public testing::Test {
+class FlattenTest : public PluginHostTest {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(start_module(host_, module_path_or_override(PLUGIN_MODULE_PATH), module_, error)) << error;
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("flatten_test_" + std::to_string(testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                      testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
-    }
-
-    void TearDown() override
-    {
-        stop_module(host_, module_);
-        std::filesystem::remove_all(directory_);
-    }
+    FlattenTest() : PluginHostTest("flatten_test_") {}
 
     // Runs the command on the text, then fixes it with the given settings.
     Flattened fix(const std::string& text, std::optional<double> max_move, bool keep_faces = false)
@@ -114,12 +100,7 @@ protected:
         Flattened fixed;
         const std::string scene = (directory_ / "scene.obj").string();
         std::ofstream(scene, std::ios::binary) << text;
-        host_.scene.clear();
-        host_.selection = Selection{};
-        host_.found.clear();
-        std::string warning;
-        EXPECT_TRUE(read_obj_file(scene, host_.scene, fixed.error, warning)) << fixed.error;
-        EXPECT_TRUE(choose_menu_item(host_, "Select non-planar surfaces").ok);
+        check(scene, fixed.error);
         fixed.report = report_scene(host_, scene);
         const std::string output = (directory_ / "fixed.obj").string();
         std::filesystem::remove(output);
@@ -128,20 +109,6 @@ protected:
         fixed.original = text;
         fixed.output = fixed.written ? read_bytes(output) : std::string();
         return fixed;
-    }
-
-    // The lines of the faces the command finds in the text.
-    std::vector<int> found_in(const std::string& text)
-    {
-        host_.scene.clear();
-        host_.found.clear();
-        std::string error, warning;
-        EXPECT_TRUE(read_obj_text(text, "fixed.obj", host_.scene, error, warning)) << error;
-        EXPECT_TRUE(choose_menu_item(host_, "Select non-planar surfaces").ok);
-        std::vector<int> lines;
-        for (const FoundSurface& found : found_surfaces(host_))
-            lines.push_back(found.line);
-        return lines;
     }
 
     // What must hold of any flattening: see the top of the file. Where no
@@ -222,10 +189,6 @@ protected:
             EXPECT_NEAR(largest, fixed.summary.largest_move, 1e-9);
         }
     }
-
-    Host host_;
-    LoadedModule module_;
-    std::filesystem::path directory_;
 };
 
 struct FlattenCase {

@@ -27,3 +27,17 @@ run_program() {
     tr -d '\r' <"$out/raw" >"$out/stdout"
     return "$got"
 }
+
+# Runs the program and checks its exit status: the name, the status
+# expected, then the arguments; leaves its output as run_program does.
+run() {
+    name=$1 status=$2
+    shift 2
+    run_program "$@"
+    got=$?
+    [ "$got" = "$status" ] || { fail "$name" "exit status $got, expected $status: $(cat "$out/stderr")"; return 1; }
+}
+
+contains() {  # name, file, text
+    grep -qF -- "$3" "$2" || fail "$1" "$2 does not say \"$3\": $(cat "$2")"
+}
