@@ -96,7 +96,8 @@ bool read_scene_list(const std::string& source, bool null_separated, std::vector
     }
     if (null_separated && newline_seen && !nul_seen) {
         error = "the list of scene files " + list_name(source) +
-                " holds newlines and no NUL byte: without --null it is read one path a line";
+                " holds newlines and no NUL byte: leave out --null to read it one path a line (--null is for paths "
+                "that each end in NUL, as find -print0 and git ls-files -z write them)";
         return false;
     }
     take(path);
