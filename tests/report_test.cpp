@@ -143,6 +143,11 @@ TEST(Report, OfTheBuiltInSceneAndOfAFailureHasNullsWhereNothingIsKnown)
               nlohmann::json::parse(R"({"scene": null, "message": null, "select_mode": "surface", "found": 1,
                   "surfaces": [{"object": "world", "face": 1, "line": null, "deviation": null}]})"));
 
+    // Nothing found: the line as it is written, byte for byte.
+    host.found.clear();
+    EXPECT_EQ(stand_in::json_line(stand_in::report_scene(host, "t.obj")),
+              R"({"scene":"t.obj","message":null,"select_mode":"surface","found":0,"surfaces":[]})");
+
     stand_in::SceneReport failure;
     failure.scene_file = "gone.obj";
     failure.error = "cannot read the scene file gone.obj: No such file or directory";

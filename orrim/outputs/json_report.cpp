@@ -96,11 +96,9 @@ nlohmann::ordered_json surface_fix_json(const SurfaceFix& fix)
     return json;
 }
 
-// With --fix: "fix" in each found surface, and the file and totals beside them.
-void add_fix_json(nlohmann::ordered_json& json, const FixSummary& fix)
+// With --fix: the fixed file and the totals, beside the found surfaces.
+nlohmann::ordered_json fix_summary_json(const FixSummary& fix)
 {
-    for (size_t i = 0; i < fix.surfaces.size() && i < json["surfaces"].size(); ++i)
-        json["surfaces"][i]["fix"] = surface_fix_json(fix.surfaces[i]);
     nlohmann::ordered_json summary;
     summary["file"] = fix.fixed_file;
     summary["written"] = fix.written;
@@ -117,11 +115,33 @@ void add_fix_json(nlohmann::ordered_json& json, const FixSummary& fix)
         summary["largest_move"] = fix.largest_move;
         summary["median_move"] = fix.median_move;
     }
-    json["fix"] = summary;
+    return summary;
+}
+
+std::string dumped(const nlohmann::ordered_json& json)
+{
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// Appends JSON text with each "<" written as \u003c: it stands only inside
+// strings, where the two mean the same, and a page holds the line in a
+// script.
+void append_script_safe(std::string& line, const std::string& text)
+{
+    for (const char c : text) {
+        if (c == '<')
+            line += "\\u003c";
+        else
+            line += c;
+    }
 }
 
 }  // namespace
 
+// The line is put together one found surface at a time, each surface's JSON
+// made and appended in turn, so that a scene of a million found surfaces
+// takes about the line's size in memory, not that of a document holding
+// them all.
 std::string json_line(const SceneReport& report)
 {
     nlohmann::ordered_json json;
@@ -131,31 +151,38 @@ std::string json_line(const SceneReport& report)
         json["error"] = report.error;
         if (report.unreadable_before)
             json["new"] = false;
-    } else {
-        json["message"] = report.message ? nlohmann::ordered_json(*report.message) : nlohmann::ordered_json(nullptr);
-        json["select_mode"] = select_mode_name(report.mode);
-        json["found"] = report.found.size();
-        json["surfaces"] = nlohmann::ordered_json::array();
-        for (const FoundSurface& surface : report.found)
-            json["surfaces"].push_back(surface_json(surface));
-        if (report.fix)
-            add_fix_json(json, *report.fix);
+        return script_safe_json(json);
     }
-    return script_safe_json(json);
+    json["message"] = report.message ? nlohmann::ordered_json(*report.message) : nlohmann::ordered_json(nullptr);
+    json["select_mode"] = select_mode_name(report.mode);
+    json["found"] = report.found.size();
+    std::string line;
+    line.reserve(128 * report.found.size() + 256);
+    append_script_safe(line, dumped(json));
+    line.pop_back();  // the object's "}": its surfaces and fix follow
+    line += ",\"surfaces\":[";
+    const std::vector<SurfaceFix>* fixes = report.fix ? &report.fix->surfaces : nullptr;
+    for (size_t i = 0; i < report.found.size(); ++i) {
+        nlohmann::ordered_json surface = surface_json(report.found[i]);
+        if (fixes != nullptr && i < fixes->size())
+            surface["fix"] = surface_fix_json((*fixes)[i]);
+        if (i > 0)
+            line += ',';
+        append_script_safe(line, dumped(surface));
+    }
+    line += ']';
+    if (report.fix) {
+        line += ",\"fix\":";
+        append_script_safe(line, dumped(fix_summary_json(*report.fix)));
+    }
+    line += '}';
+    return line;
 }
 
 std::string script_safe_json(const nlohmann::ordered_json& json)
 {
-    const std::string text = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    // "<" stands only inside strings, where \u003c means the same.
     std::string safe;
-    safe.reserve(text.size());
-    for (const char c : text) {
-        if (c == '<')
-            safe += "\\u003c";
-        else
-            safe += c;
-    }
+    append_script_safe(safe, dumped(json));
     return safe;
 }
 
@@ -166,7 +193,11 @@ class JsonReport : public RunOutput {
 public:
     explicit JsonReport(OutputFile& file) : file_(file) {}
 
-    void add(const SceneReport& report) override { file_.write(json_line(report) + "\n"); }
+    void add(const SceneReport& report) override
+    {
+        file_.write(json_line(report));
+        file_.write("\n");
+    }
     Ending finish() override { return {}; }
 
 private:
