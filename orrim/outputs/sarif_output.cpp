@@ -51,6 +51,11 @@ bool is_absolute(const std::string& path)
     return (!path.empty() && path[0] == '/') || (path.size() >= 2 && path[1] == ':');
 }
 
+std::string dumped(const Json& json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 Json text_message(const std::string& text)
 {
     return Json{{"text", text}};
@@ -145,17 +150,17 @@ public:
     {
         std::sort(kept_.begin(), kept_.end(), comes_before);
         find_last_lines();
-        Json results = Json::array();
-        for (const Finding& finding : kept_)
-            results.push_back(result(finding));
-        Json run = {{"tool", Json{{"driver", driver()}}},
-                    {"invocations", Json::array({invocation()})},
-                    {"originalUriBaseIds", Json{{"SRCROOT", Json{{"uri", working_folder_uri()}}}}},
-                    {"results", std::move(results)},
-                    {"properties", Json{{"resultsFound", found_}, {"resultsLeftOut", found_ - kept_.size()}}}};
-        const Json log = {{"$schema", schema_uri}, {"version", "2.1.0"}, {"runs", Json::array({std::move(run)})}};
-        file_.write(log.dump(-1, ' ', false, Json::error_handler_t::replace));
-        file_.write("\n");
+        // The log is written a result at a time, each made in turn, rather
+        // than as one document holding them all: the same text, in a small
+        // part of the memory.
+        file_.write("{\"$schema\":" + dumped(schema_uri) + ",\"version\":\"2.1.0\",\"runs\":[{\"tool\":" +
+                    dumped(Json{{"driver", driver()}}) + ",\"invocations\":" + dumped(Json::array({invocation()})) +
+                    ",\"originalUriBaseIds\":" + dumped(Json{{"SRCROOT", Json{{"uri", working_folder_uri()}}}}) +
+                    ",\"results\":[");
+        for (size_t k = 0; k < kept_.size(); ++k)
+            file_.write((k > 0 ? "," : "") + dumped(result(kept_[k])));
+        file_.write("],\"properties\":" +
+                    dumped(Json{{"resultsFound", found_}, {"resultsLeftOut", found_ - kept_.size()}}) + "}]}\n");
         return {};
     }
 
