@@ -6,6 +6,7 @@
 #include "obj_reader.h"
 #include "output_file.h"
 #include "json_report.h"
+#include "text_report.h"
 #include "scene_report.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,46 @@ TEST(Report, OfTheBuiltInSceneAndOfAFailureHasNullsWhereNothingIsKnown)
     EXPECT_EQ(nlohmann::json::parse(stand_in::json_line(failure)),
               nlohmann::json::parse(R"({"scene": "gone.obj", "error": "cannot read the scene file gone.obj: No such file or directory"})"));
 }
+
+std::string printed_scene_report(const Host& host, const stand_in::SceneReport& report)
+{
+    std::FILE* out = std::tmpfile();
+    stand_in::print_scene_report(out, host, report);
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        text += char(c);
+    std::fclose(out);
+    return text;
+}
+
+// The text a person reads: a line for each selected surface, object by
+// object, with its line and deviation to 8 significant digits ("%.8g"),
+// "no plane" where there is none, and the object's name made printable.
+TEST(TextReport, ListsEachSelectedSurfaceWithItsLineAndDeviation)
+{
+    Host host;
+    std::string error, warning;
+    const double inf = std::numeric_limits<double>::infinity();
+    ASSERT_TRUE(stand_in::read_obj_text("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0.25\nv 0 1 0.00001\nv 0 1 123456789\n"
+                                        "o a\x1b[2J\nf 1 2 3 4\nf 1 2 3 5\no b\nf 1 2 3 6\nf 1 1 1 4\nf 1 2 3\n",
+                                        "t.obj", host.scene, error, warning))
+        << error;
+    std::vector<Surface*> surfaces = host.scene.surfaces();
+    surfaces.push_back(host.scene.add_surface(host.scene.world(), 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, float(inf)}}));
+    host.found = {surfaces[0], surfaces[1], surfaces[2], surfaces[3], surfaces[5]};
+    host.selection.surfaces = {surfaces[2], surfaces[0], surfaces[1], surfaces[4], surfaces[3], surfaces[5]};
+    EXPECT_EQ(printed_scene_report(host, stand_in::report_scene(host, "t.obj")),
+              "Scene: t.obj\n"
+              "Selection (surface mode): 6 surfaces\n"
+              "  b:1  line 11  deviation 1.2345679e+08\n"
+              "  a\\x1b[2J:1  line 8  deviation 0.25\n"
+              "  a\\x1b[2J:2  line 9  deviation 9.9999997e-06\n"
+              "  b:3\n"
+              "  b:2  line 12  no plane\n"
+              "  world:1  deviation inf\n");
+}
+
 
 // Markup, control characters and bytes that are not UTF-8 in the names: the
 // line is still one line of valid JSON with no "<" in it; the object's name

@@ -4,9 +4,10 @@
 #include "scene_report.h"
 #include "untrusted_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
-#include <unordered_map>
+#include <functional>
 
 namespace stand_in {
 
@@ -24,28 +25,63 @@ const char* new_mark(const FoundSurface& surface)
     return surface.is_new.value_or(false) ? "  new" : "";
 }
 
-// "  line 12  deviation 0.25", or with "no plane" where the first three
-// vertices give none.
-std::string where_and_how_far(const FoundSurface& surface)
+void append_number(std::string& line, int number)
 {
-    std::string text;
-    if (surface.line > 0)
-        text += "  line " + std::to_string(surface.line);
-    char deviation[48] = "  no plane";
-    if (surface.deviation)
-        std::snprintf(deviation, sizeof deviation, "  deviation %.8g", *surface.deviation);
-    return text + deviation + new_mark(surface);
+    char digits[16];
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
+// Appends "  line 12  deviation 0.25", or "no plane" where the first three
+// vertices give none; the deviation to 8 significant digits, as "%.8g"
+// writes it.
+void append_where_and_how_far(std::string& line, const FoundSurface& surface)
+{
+    if (surface.line > 0) {
+        line.append("  line ");
+        append_number(line, surface.line);
+    }
+    if (surface.deviation) {
+        char digits[40];
+        line.append("  deviation ")
+            .append(digits, std::to_chars(digits, digits + sizeof digits, *surface.deviation,
+                                          std::chars_format::general, 8)
+                                .ptr);
+    } else {
+        line.append("  no plane");
+    }
+    line.append(new_mark(surface));
+}
+
+// A line for each surface, "  object:face", and where it was found: what
+// the report holds of it. Surfaces come object by object: each object's
+// name is made printable once. Each line is put together and written whole.
 void print_surface_lines(std::FILE* out, const std::vector<const Surface*>& surfaces, const SceneReport& report)
 {
-    std::unordered_map<const Surface*, const FoundSurface*> found;
+    // Each surface's finding by its record (the first, should one be found twice).
+    std::vector<std::pair<const Surface*, const FoundSurface*>> found;
+    found.reserve(report.found.size());
     for (const FoundSurface& surface : report.found)
-        found.emplace(surface.surface, &surface);
+        found.emplace_back(surface.surface, &surface);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return std::less<const Surface*>()(a.first, b.first); });
+    const Object* object = nullptr;
+    std::string object_text, line;
     for (const Surface* surface : surfaces) {
-        const auto entry = found.find(surface);
-        std::fprintf(out, "  %s%s\n", printable(describe(surface)).c_str(),
-                     entry == found.end() ? "" : where_and_how_far(*entry->second).c_str());
+        const HostSurface* full = host_surface(surface);
+        if (object == nullptr || full->owner != object) {
+            object = full->owner;
+            object_text = printable(object->name);
+        }
+        line.assign("  ").append(object_text).append(":");
+        append_number(line, full->face_number);
+        const auto entry =
+            std::lower_bound(found.begin(), found.end(), surface, [](const auto& pair, const Surface* key) {
+                return std::less<const Surface*>()(pair.first, key);
+            });
+        if (entry != found.end() && entry->first == surface)
+            append_where_and_how_far(line, *entry->second);
+        line.append("\n");
+        std::fwrite(line.data(), 1, line.size(), out);
     }
 }
 
