@@ -91,8 +91,9 @@ void print_selection(std::FILE* out, const Host& host, const char* heading, cons
     const bool objects = host.select_mode == SelectMode::object;
     std::fprintf(out, "%s (%s mode): %s\n", heading, select_mode_name(host.select_mode),
                  counted(selection.surfaces.size() + selection.objects.size(), objects ? "object" : "surface").c_str());
+    const SceneReport nothing_found;
     print_surface_lines(out, {selection.surfaces.begin(), selection.surfaces.end()},
-                        report != nullptr ? *report : SceneReport{});
+                        report != nullptr ? *report : nothing_found);
     for (const Object* object : selection.objects)
         std::fprintf(out, "  %s\n", printable(object->name).c_str());
 }
