@@ -237,6 +237,19 @@ size_t mesh_part_size(std::string_view text, size_t part_size)
     return std::max<size_t>(text.size() / (threads * 4), 1);
 }
 
+// Whether every corner names a vertex of the file: a positive index may
+// name one defined after it.
+bool resolved(const ObjMesh& mesh, std::string& error)
+{
+    const long total = long(mesh.positions.size());
+    if (!std::all_of(mesh.corners.begin(), mesh.corners.end(),
+                     [total](std::int32_t index) { return index >= 0 && index < total; })) {
+        error = "a face names a vertex the file no longer has";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool read_obj_mesh(std::string_view text, ObjMesh& mesh, std::string& error, std::size_t part_size)
@@ -249,19 +262,32 @@ bool read_obj_mesh(std::string_view text, ObjMesh& mesh, std::string& error, std
         parts.back().offset = size_t(cut.text.data() - text.data());
     }
     run_tasks(parts.size(), usable_cores(), [&parts](size_t k) { read_part(parts[k], k == 0); });
+    if (parts.size() == 1) {
+        if (parts[0].error_line == 0 && parts[0].relative_corners.empty())
+            mesh = std::move(parts[0].mesh);  // nothing to count on from earlier parts
+        else if (!join_part(parts[0], 0, mesh, error))
+            return false;
+        return resolved(mesh, error);
+    }
+    size_t vertices = 0, faces = 0, corners = 0;
+    for (const MeshPart& part : parts) {
+        vertices += part.mesh.positions.size();
+        faces += part.mesh.face_count();
+        corners += part.mesh.corners.size();
+    }
+    mesh.positions.reserve(vertices);
+    mesh.vertex_begin.reserve(vertices);
+    mesh.vertex_line.reserve(vertices);
+    mesh.face_line.reserve(faces);
+    mesh.face_first.reserve(faces + 1);
+    mesh.corners.reserve(corners);
     int lines_before = 0;
     for (const MeshPart& part : parts) {
         if (!join_part(part, lines_before, mesh, error))
             return false;
         lines_before += part.lines;
     }
-    const long total = long(mesh.positions.size());
-    if (!std::all_of(mesh.corners.begin(), mesh.corners.end(),
-                     [total](std::int32_t index) { return index >= 0 && index < total; })) {
-        error = "a face names a vertex the file no longer has";
-        return false;
-    }
-    return true;
+    return resolved(mesh, error);
 }
 
 std::array<std::pair<std::size_t, std::size_t>, 3> coordinate_words(std::string_view text, std::size_t begin)
