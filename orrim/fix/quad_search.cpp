@@ -18,6 +18,22 @@ namespace {
 
 enum class Verdict : std::uint8_t { unknown, passes, fails };
 
+// A round's questions of a triangle or a quad, in the order asked: at most
+// its four turns and two triangles. Kept in place: a model's found faces are
+// hundreds of thousands of these searches.
+class AskedQuestions {
+public:
+    void clear() { count_ = 0; }
+    void push_back(int question) { questions_[count_++] = question; }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    int operator[](size_t q) const { return questions_[q]; }
+
+private:
+    int questions_[6] = {};
+    size_t count_ = 0;
+};
+
 class TriangleSearch : public PolygonSearch {
 public:
     TriangleSearch(std::vector<Vertex> corners, bool failed_as_is) : PolygonSearch(std::move(corners))
@@ -52,7 +68,7 @@ public:
 
 private:
     Verdict turns_[3] = {};
-    std::vector<int> asked_;
+    AskedQuestions asked_;
 };
 
 // The triangle of a quad that leaves out corner k: its other corners in
@@ -127,7 +143,7 @@ private:
     Split splits_[2];
     int split_count_ = 0;
     // This round's questions: a turn (0 to 3), or 4 + 3 * left out + rotation.
-    std::vector<int> asked_;
+    AskedQuestions asked_;
 };
 
 Split QuadSearch::split(const FaceOutline& outline, int from, int to)
