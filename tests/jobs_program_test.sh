@@ -315,6 +315,16 @@ for way in $ways; do
 done
 [ "$(wc -l <"$out/stdin.named.jsonl")" = "$(wc -l <"$out/repo/list")" ] ||
     fail merge_report_from_stdin_fixture "status $(cat "$out/stdin.named.status"): $(cat "$out/stdin.named.stderr")"
+# The copy goes to $TMPDIR: where none can be made there, the merge says
+# so and prints or writes nothing else.
+if [ -z "$runner" ]; then
+    (TMPDIR=$out/no-such-folder && export TMPDIR && run_in_repo stdin.no_copy --check --files-from list \
+        --merge "$out/half-1.jsonl" --merge - $(outputs_of stdin.no_copy) <"$out/half-2.jsonl")
+    [ "$(cat "$out/stdin.no_copy.status")" = 2 ] && [ ! -s "$out/stdin.no_copy.stdout" ] && [ ! -e "$out/stdin.no_copy.jsonl" ] &&
+        [ "$(cat "$out/stdin.no_copy.stderr")" = "orrim: cannot make a temporary file in $out/no-such-folder for a copy of the report standard input given to --merge, which is read twice: No such file or directory" ] &&
+        echo "ok merge_report_from_stdin_no_temporary_file" ||
+        fail merge_report_from_stdin_no_temporary_file "status $(cat "$out/stdin.no_copy.status"): $(cat "$out/stdin.no_copy.stderr")"
+fi
 
 # --- bad values ---
 

@@ -4,17 +4,21 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
-#if defined(_WIN32)
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#if defined(_WIN32)
 #include <io.h>
 #include <process.h>
-#include <sys/stat.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace stand_in {
@@ -64,21 +68,24 @@ private:
 };
 
 // A file for the copy of a report that cannot be read twice, read and
-// written, that goes away when it is closed or the process ends; nullptr
-// with errno set when none can be made.
-std::FILE* temporary_file()
+// written, that goes away when it is closed or the process ends, in the
+// folder for temporary files (named in `folder`); nullptr with errno set
+// when none can be made.
+std::FILE* temporary_file(std::string& folder)
 {
 #if defined(_WIN32)
     // Windows' tmpfile() makes its file in the root of the drive, where a
     // user may not write: the user's folder for temporary files instead.
     std::error_code unknown;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(unknown);
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(unknown);
+    folder = temporary.string();
     if (unknown) {
+        folder = "the folder for temporary files";
         errno = ENOENT;
         return nullptr;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = (folder / ("orrim-merge-" + std::to_string(_getpid()) + "-" +
+        const std::string name = (temporary / ("orrim-merge-" + std::to_string(_getpid()) + "-" +
                                             std::to_string(attempt) + ".jsonl")).string();
         const int fd = _open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY,
                              _S_IREAD | _S_IWRITE);
@@ -89,7 +96,28 @@ std::FILE* temporary_file()
     }
     return nullptr;
 #else
-    return std::tmpfile();
+    // In $TMPDIR (tmpfile() keeps to /tmp), with no name where the system
+    // allows, else a name removed at once.
+    const char* const tmpdir = std::getenv("TMPDIR");
+    folder = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+    int fd = -1;
+#if defined(O_TMPFILE)
+    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) {
+        std::string name = folder + "/orrim-merge-XXXXXX";
+        fd = mkstemp(name.data());
+        if (fd < 0)
+            return nullptr;
+        ::unlink(name.c_str());
+    }
+    std::FILE* const file = fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int reason = errno;
+        ::close(fd);
+        errno = reason;
+    }
+    return file;
 #endif
 }
 
@@ -219,11 +247,11 @@ bool MergedReports::open_parts(const std::vector<std::string>& paths, const std:
         // Standard input, a pipe, a process substitution: read once.
         if (standard_input || !std::filesystem::is_regular_file(path, status)) {
             errno = 0;
-            part->copy = temporary_file();
+            std::string folder;
+            part->copy = temporary_file(folder);
             if (part->copy == nullptr) {
-                error = "cannot read the report " + part->name +
-                        " given to --merge twice: no temporary file for a copy of it: " +
-                        std::strerror(errno != 0 ? errno : EIO);
+                error = "cannot make a temporary file in " + folder + " for a copy of the report " + part->name +
+                        " given to --merge, which is read twice: " + std::strerror(errno != 0 ? errno : EIO);
                 return false;
             }
             part->copying = true;
@@ -260,8 +288,7 @@ bool MergedReports::read_again(std::string& error)
         std::FILE* const file = part->copy != nullptr ? part->copy : part->file;
         errno = 0;
         if (part->copying && (std::fflush(part->copy) != 0 || std::ferror(part->copy) != 0)) {
-            error = "cannot read the report " + part->name +
-                    " given to --merge twice: its copy in a temporary file cannot be written: " +
+            error = "cannot write the copy of the report " + part->name + " given to --merge in a temporary file: " +
                     std::strerror(errno != 0 ? errno : EIO);
             return false;
         }
