@@ -178,6 +178,7 @@ struct MergedReports::Part {
     // are copied here, and the second reads this.
     std::FILE* copy = nullptr;
     bool copying = false;
+    int copy_error = 0;  // errno of the first write to the copy that failed
     LineReader reader;
     std::string text;  // the line read last, as read
     long line_number = 0;
@@ -287,9 +288,11 @@ bool MergedReports::read_again(std::string& error)
     for (const std::unique_ptr<Part>& part : parts_) {
         std::FILE* const file = part->copy != nullptr ? part->copy : part->file;
         errno = 0;
-        if (part->copying && (std::fflush(part->copy) != 0 || std::ferror(part->copy) != 0)) {
+        if (part->copying && part->copy_error == 0 && std::fflush(part->copy) != 0)
+            part->copy_error = errno != 0 ? errno : EIO;
+        if (part->copy_error != 0) {
             error = "cannot write the copy of the report " + part->name + " given to --merge in a temporary file: " +
-                    std::strerror(errno != 0 ? errno : EIO);
+                    std::strerror(part->copy_error);
             return false;
         }
         part->copying = false;
@@ -314,7 +317,8 @@ bool MergedReports::read_next(Part& part, std::string& error)
     while (part.reader.next(text)) {
         if (part.copying) {
             text.push_back('\n');
-            std::fwrite(text.data(), 1, text.size(), part.copy);
+            if (std::fwrite(text.data(), 1, text.size(), part.copy) != text.size() && part.copy_error == 0)
+                part.copy_error = errno != 0 ? errno : EIO;
             text.pop_back();
         }
         ++part.line_number;
