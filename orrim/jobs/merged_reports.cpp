@@ -188,6 +188,45 @@ struct MergedReports::Part {
     // "\0" for the built-in scene, which has no path.
     std::string scene;
 
+    // Opens the report at `path` ("-": standard input) for its first
+    // reading; false with an error that names it.
+    bool open(const std::string& report_path, std::string& error)
+    {
+        const bool standard_input = report_path == "-";
+        path = report_path;
+        name = standard_input ? "standard input" : report_path;
+        errno = 0;
+        if (standard_input) {
+#if defined(_WIN32)
+            _setmode(_fileno(stdin), _O_BINARY);
+#endif
+            file = stdin;
+        } else {
+            file = std::fopen(path.c_str(), "rb");
+            owns_file = file != nullptr;
+        }
+        if (file == nullptr) {
+            error = cannot_read(path);
+            return false;
+        }
+        // Standard input, a pipe, a process substitution: read once.
+        std::error_code unknown;
+        if (standard_input || !std::filesystem::is_regular_file(path, unknown)) {
+            errno = 0;
+            std::string folder;
+            copy = temporary_file(folder);
+            if (copy == nullptr) {
+                error = "cannot make a temporary file in " + folder + " for a copy of the report " + name +
+                        " given to --merge, which is read twice: " + std::strerror(errno != 0 ? errno : EIO);
+                return false;
+            }
+            copying = true;
+        }
+        reading = file;
+        reader.start(file);
+        return true;
+    }
+
     ~Part()
     {
         if (owns_file)
@@ -229,37 +268,7 @@ bool MergedReports::open_parts(const std::vector<std::string>& paths, const std:
             return false;
         }
         auto part = std::make_unique<Part>();
-        part->path = path;
-        part->name = standard_input ? "standard input" : path;
-        errno = 0;
-        if (standard_input) {
-#if defined(_WIN32)
-            _setmode(_fileno(stdin), _O_BINARY);
-#endif
-            part->file = stdin;
-        } else {
-            part->file = std::fopen(path.c_str(), "rb");
-            part->owns_file = part->file != nullptr;
-        }
-        if (part->file == nullptr) {
-            error = cannot_read(path);
-            return false;
-        }
-        // Standard input, a pipe, a process substitution: read once.
-        if (standard_input || !std::filesystem::is_regular_file(path, status)) {
-            errno = 0;
-            std::string folder;
-            part->copy = temporary_file(folder);
-            if (part->copy == nullptr) {
-                error = "cannot make a temporary file in " + folder + " for a copy of the report " + part->name +
-                        " given to --merge, which is read twice: " + std::strerror(errno != 0 ? errno : EIO);
-                return false;
-            }
-            part->copying = true;
-        }
-        part->reading = part->file;
-        part->reader.start(part->file);
-        if (!read_next(*part, error))
+        if (!part->open(path, error) || !read_next(*part, error))
             return false;
         if (part->has_line && listed.count(part->scene) == 0) {
             error = part->name + ":" + std::to_string(part->line_number) +
