@@ -527,9 +527,11 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
 }
 
 // The run over every scene with --merge: each scene's findings taken from
-// the report of the part that checked it, in the list's order. A scene
-// that no report holds, or a report line that the list does not hold, ends
-// the run with its outputs abandoned: a run that lacks scenes says nothing.
+// the report of the part that checked it, in the list's order. The reports
+// were read through once when opened, so a scene that no report holds, or
+// a report line that the list does not hold, is found before this prints
+// anything; here it can only be a report changed since (or a read error),
+// which ends the run with its outputs abandoned.
 int run_merged_scenes(MergedReports& merged, Run& run, const SceneFiles& scenes)
 {
     std::string error;

@@ -117,7 +117,9 @@ std::string take_shard(Options& o, const std::string& v)
 std::string take_merge(Options& o, const std::string& v)
 {
     if (v.empty())
-        return "--merge needs a report's file name";
+        return "--merge needs a report's file name (- for standard input)";
+    if (v == "-" && std::count(o.merge_reports.begin(), o.merge_reports.end(), "-") > 0)
+        return "--merge - is given twice: standard input is read once";
     o.merge_reports.push_back(v);
     return {};
 }
@@ -169,7 +171,7 @@ const OptionRow option_table[] = {
      take_jobs},
     {"--shard", "I/N", "check only the I-th of N parts of the scene list (by a hash of each path)",
      take_shard},
-    {"--merge", "REPORT", "take each scene's findings from the parts' --report files; repeatable",
+    {"--merge", "REPORT", "take each scene's findings from the parts' --report files (-: standard input); repeatable",
      take_merge},
     {"--quiet", nullptr, "print only the summary line and the errors",
      [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
@@ -340,6 +342,11 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
         if (error.empty() && options.scene_files.empty() && options.files_from.empty())
             error = "--merge joins the reports of the parts of a list, and no list is given: give it as the parts "
                     "had it (--files-from, or the scene files)";
+        const auto reads_standard_input = [](const std::vector<std::string>& names) {
+            return std::count(names.begin(), names.end(), "-") > 0;
+        };
+        if (error.empty() && reads_standard_input(options.merge_reports) && reads_standard_input(options.files_from))
+            error = "--merge - and --files-from - both read standard input: give the list or the report in a file";
         if (!error.empty())
             return false;
     }

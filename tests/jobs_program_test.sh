@@ -233,11 +233,105 @@ run_in_repo merge_other_list --check --files-from list --merge "$out/half-1.json
     echo "ok merge_other_list" ||
     fail merge_other_list "status $(cat "$out/merge_other_list.status"): $(head -3 "$out/merge_other_list.stdout") $(cat "$out/merge_other_list.stderr")"
 
+# A mismatch anywhere in the reports is found before the merge prints or
+# writes anything: a failing merge says only its error, never the scenes
+# before the mismatch (their Summary: lines, their errors, their report
+# lines on standard output). Each case: a name, the sed script that spoils
+# the second part's report (5 lines or more), and the error, where REPORT
+# stands for the report's name. The spoilt report is given as a file and on
+# standard input, with the text on standard output and with the report there.
+[ "$(wc -l <"$out/half-2.jsonl")" -ge 5 ] || fail merge_fixture "the second part has too few scenes"
+scene_of() {  # line: the scene of that line of the second part's report
+    sed -n "$1{s/^{\"scene\":\"\([^\"]*\)\".*/\1/p;}" "$out/half-2.jsonl"
+}
+foreign='{"scene":"elsewhere/panels.obj","message":null,"select_mode":"surface","found":0,"surfaces":[]}'
+no_report_holds="where the list has it: a part is missing, or a report is of another list"
+report_lines=$(wc -l <"$out/half-2.jsonl")
+for case in "scene_dropped|3d|no report given to --merge holds $(scene_of 3) $no_report_holds" \
+    "scene_given_twice|3p|no report given to --merge holds $(scene_of 4) $no_report_holds" \
+    "foreign_scene|3i\\$foreign|no report given to --merge holds $(scene_of 3) $no_report_holds" \
+    "foreign_scene_last|\$a\\$foreign|REPORT:$((report_lines + 1)): a scene the list does not hold, or holds before (a report given twice, or of another list)" \
+    "not_json|3c\\not json|REPORT:3: not a line of an orrim report" \
+    "unknown_select_mode|3s/\"select_mode\":\"[a-z]*\"/\"select_mode\":\"sideways\"/|REPORT:3: not a line of an orrim report"; do
+    name=${case%%|*} rest=${case#*|}
+    script=${rest%%|*} said=${rest#*|}
+    sed "$script" "$out/half-2.jsonl" >"$out/spoilt.jsonl"
+    cmp -s "$out/spoilt.jsonl" "$out/half-2.jsonl" && fail "merge_fails_silently_$name" "the sed script changed nothing"
+    for given in file standard_input; do
+        for text in text_out report_out; do
+            run_name=merge_fails_silently_${name}_${given}_$text
+            rm -f "$out/$run_name".*.out
+            report=$out/spoilt.jsonl
+            [ "$given" = file ] || report=-
+            outputs="--report $out/$run_name.report.out --sarif $out/$run_name.sarif.out"
+            [ "$text" = text_out ] || outputs="--report - --junit $out/$run_name.junit.out"
+            run_in_repo "$run_name" --check --files-from list --merge "$out/half-1.jsonl" --merge "$report" \
+                $outputs <"$out/spoilt.jsonl"
+            expected_name=$out/spoilt.jsonl
+            [ "$given" = file ] || expected_name="standard input"
+            expected="orrim: $(echo "$said" | sed "s|REPORT|$expected_name|")"
+            written=$(ls "$out" | grep -F "$run_name." | grep '\.out$')
+            [ "$(cat "$out/$run_name.status")" = 2 ] && [ ! -s "$out/$run_name.stdout" ] && [ -z "$written" ] &&
+                [ "$(tr -d '\r' <"$out/$run_name.stderr")" = "$expected" ] && echo "ok $run_name" ||
+                fail "$run_name" "status $(cat "$out/$run_name.status"), written: $written
+stdout: $(head -3 "$out/$run_name.stdout")
+stderr: $(head -3 "$out/$run_name.stderr")
+expected: $expected"
+        done
+    done
+done
+
+# --merge -: a report on standard input merges as the same report in a
+# file does, from a file and from a pipe or a FIFO, which are read once:
+# the merge keeps a copy of what it reads to check the reports for the
+# second reading.
+run_in_repo stdin.named --check --quiet --files-from list --merge "$out/half-1.jsonl" --merge "$out/half-2.jsonl" \
+    $(outputs_of stdin.named)
+ways="file pipe"
+[ -n "$runner" ] || ways="$ways fifo"
+for way in $ways; do
+    name=stdin.$way
+    case $way in
+    file)
+        run_in_repo "$name" --check --quiet --files-from list --merge "$out/half-1.jsonl" --merge - \
+            $(outputs_of "$name") <"$out/half-2.jsonl" ;;
+    pipe)
+        cat "$out/half-2.jsonl" | run_in_repo "$name" --check --quiet --files-from list --merge "$out/half-1.jsonl" \
+            --merge - $(outputs_of "$name") ;;
+    fifo)
+        rm -f "$out/half-2.fifo"
+        mkfifo "$out/half-2.fifo"
+        cat "$out/half-2.jsonl" >"$out/half-2.fifo" &
+        run_in_repo "$name" --check --quiet --files-from list --merge "$out/half-1.jsonl" --merge "$out/half-2.fifo" \
+            $(outputs_of "$name")
+        wait ;;
+    esac
+    sed "s/$name\./stdin.named./g" "$out/$name.stdout" >"$out/$name.renamed"
+    expect_same "merge_report_from_$way" "$out/stdin.named.status" "$out/$name.status" \
+        "$out/stdin.named.stdout" "$out/$name.renamed" "$out/stdin.named.stderr" "$out/$name.stderr" \
+        "$out/stdin.named.jsonl" "$out/$name.jsonl" "$out/stdin.named.sarif" "$out/$name.sarif" \
+        "$out/stdin.named.gitlab" "$out/$name.gitlab" "$out/stdin.named.xml" "$out/$name.xml" \
+        "$out/stdin.named.baseline" "$out/$name.baseline"
+done
+[ "$(wc -l <"$out/stdin.named.jsonl")" = "$(wc -l <"$out/repo/list")" ] ||
+    fail merge_report_from_stdin_fixture "status $(cat "$out/stdin.named.status"): $(cat "$out/stdin.named.stderr")"
+# The copy goes to $TMPDIR: where none can be made there, the merge says
+# so and prints or writes nothing else.
+if [ -z "$runner" ]; then
+    (TMPDIR=$out/no-such-folder && export TMPDIR && run_in_repo stdin.no_copy --check --files-from list \
+        --merge "$out/half-1.jsonl" --merge - $(outputs_of stdin.no_copy) <"$out/half-2.jsonl")
+    [ "$(cat "$out/stdin.no_copy.status")" = 2 ] && [ ! -s "$out/stdin.no_copy.stdout" ] && [ ! -e "$out/stdin.no_copy.jsonl" ] &&
+        [ "$(cat "$out/stdin.no_copy.stderr")" = "orrim: cannot make a temporary file in $out/no-such-folder for a copy of the report standard input given to --merge, which is read twice: No such file or directory" ] &&
+        echo "ok merge_report_from_stdin_no_temporary_file" ||
+        fail merge_report_from_stdin_no_temporary_file "status $(cat "$out/stdin.no_copy.status"): $(cat "$out/stdin.no_copy.stderr")"
+fi
+
 # --- bad values ---
 
 for bad in "--jobs 0" "--jobs -1" "--jobs two" "--jobs 1.5" "--jobs 0x2" "--jobs 100000" \
     "--shard 0/2" "--shard 3/2" "--shard 1/0" "--shard 2" "--shard a/b" "--shard 1/2/3" "--shard /2" \
-    "--shard 1/2 --shard 2/2" "--merge $out/half-1.jsonl --shard 1/2" "--merge $out/half-1.jsonl --fix f.obj"; do
+    "--shard 1/2 --shard 2/2" "--merge $out/half-1.jsonl --shard 1/2" "--merge $out/half-1.jsonl --fix f.obj" \
+    "--merge - --merge -" "--merge - --files-from -" "--files-from - --merge $out/half-1.jsonl --merge -"; do
     run_program $bad "$data/bent_panels.obj"
     status=$?
     lines=$(wc -l <"$out/stderr")

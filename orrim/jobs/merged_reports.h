@@ -9,6 +9,13 @@
 // of every report must be a scene of the list: a part missing, a part given
 // twice or a report of another list is an error, never a smaller run.
 //
+// The reports are read through twice. open() reads them as the merge will,
+// every line taken and checked and none kept, so that a mismatch anywhere
+// is an error before the merge prints or writes anything; the merge then
+// reads them again from their start. A report that cannot be read twice
+// (standard input, "-", or a pipe) is copied to a temporary file as it is
+// read the first time, and read back from there.
+//
 // What a report line holds is what the scene's report gets: the scene's
 // error, or its message, select mode and found surfaces (object, face, line,
 // deviation, key). Whether a surface is new is not taken from the part,
@@ -18,7 +25,6 @@
 
 #include "scene_report.h"
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +36,12 @@ public:
     MergedReports();
     ~MergedReports();
 
-    // Opens each report; false with an error that names the one that cannot
-    // be read, or one whose first scene the list (`scene_files`) does not
-    // hold: a report of another list, found before any scene is merged.
+    // Opens each report and reads them all through against the list
+    // (`scene_files`), then sets them back at their first line; false with
+    // the first error, as take() and finish() would give it: a report that
+    // cannot be read, one given twice, a scene no report holds where the list
+    // has it, a line that is no report line or a scene the list does not
+    // hold.
     bool open(const std::vector<std::string>& paths, const std::vector<std::string>& scene_files,
               std::string& error);
 
@@ -48,6 +57,10 @@ public:
 
 private:
     struct Part;
+    bool open_parts(const std::vector<std::string>& paths, const std::vector<std::string>& scene_files,
+                    std::string& error);
+    bool read_through(const std::vector<std::string>& scene_files, std::string& error);
+    bool read_again(std::string& error);
     bool read_next(Part& part, std::string& error);
     std::vector<std::unique_ptr<Part>> parts_;
 };
