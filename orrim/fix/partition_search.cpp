@@ -34,11 +34,23 @@ struct Bounds {
 };
 
 // A walk's memo entry: its value and the step chosen (a node, or -1 for the
-// face's side to the next corner); -2 until worked out.
+// face's side to the next corner); -2 until worked out. In 8 bytes: the
+// walks keep a great many.
 struct Step {
-    Value value;
+    float figure = 0;
+    std::uint8_t count = 0;
+    std::uint8_t penalty = 0;
     std::int8_t choice = -2;
+
+    Value value() const { return {figure, count, penalty}; }
+    void keep(const Value& value)
+    {
+        figure = value.figure;
+        count = value.count;
+        penalty = value.penalty;
+    }
 };
+static_assert(sizeof(Step) == 8, "a memo entry is small");
 
 // The memos of the walks through a turn's plane set.
 struct WalkMemos {
@@ -445,8 +457,8 @@ Value Search::onward_by_side(SearchTurn& turn, int q)
         walks.onward_by_side.resize(turn.left.size() + 1);
     Step& memo = walks.onward_by_side[size_t(q)];
     if (memo.choice == -2)
-        memo.value = best_onward(turn, q, left_node(turn, q) - 1, memo.choice);
-    return memo.value;
+        memo.keep(best_onward(turn, q, left_node(turn, q) - 1, memo.choice));
+    return memo.value();
 }
 
 Value Search::onward_by_cut(SearchTurn& turn, int p, int q)
@@ -460,8 +472,8 @@ Value Search::onward_by_cut(SearchTurn& turn, int p, int q)
         row.resize(size_t(int(turn.left.size()) + 1 - first + 1));
     Step& memo = row[size_t(q - first)];
     if (memo.choice == -2)
-        memo.value = best_onward(turn, q, left_node(turn, p), memo.choice);
-    return memo.value;
+        memo.keep(best_onward(turn, q, left_node(turn, p), memo.choice));
+    return memo.value();
 }
 
 // The last right position a cut into right position q may come from:
@@ -517,9 +529,9 @@ Value Search::back_by_side(SearchTurn& turn, int q)
         walks.back_by_side.resize(turn.right.size());
     Step& memo = walks.back_by_side[size_t(q)];
     if (memo.choice == -2)
-        memo.value = combine(distance_term(turn, turn.right[size_t(q)]),
-                             best_back(turn, q - 1, turn.right[size_t(q)], memo.choice));
-    return memo.value;
+        memo.keep(combine(distance_term(turn, turn.right[size_t(q)]),
+                          best_back(turn, q - 1, turn.right[size_t(q)], memo.choice)));
+    return memo.value();
 }
 
 // To right position q by a cut from right position p.
@@ -534,9 +546,9 @@ Value Search::back_by_cut(SearchTurn& turn, int p, int q)
     Step& memo = column[size_t(p)];
     if (memo.choice == -2) {
         const int w = turn.right[size_t(p)], x = turn.right[size_t(q)];
-        memo.value = combine(combine(gap(w, x), distance_term(turn, x)), best_back(turn, p, x, memo.choice));
+        memo.keep(combine(combine(gap(w, x), distance_term(turn, x)), best_back(turn, p, x, memo.choice)));
     }
-    return memo.value;
+    return memo.value();
 }
 
 // The piece's corners from i up to a, with the angle at i, whose side
