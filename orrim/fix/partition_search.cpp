@@ -52,12 +52,62 @@ struct Step {
 };
 static_assert(sizeof(Step) == 8, "a memo entry is small");
 
+// Records taken one after another from large blocks, each made as T{}, and
+// freed all together with the arena: the walks' memos are many small
+// tables, opened as they are first needed and kept until the search ends.
+template <typename T>
+class Arena {
+public:
+    T* take(size_t count)
+    {
+        if (count > left_) {
+            // Small first, as most faces are: each block twice the last, up to a limit.
+            const size_t size =
+                std::max(count, blocks_.empty() ? first_block_records : std::min(2 * blocks_.back().size, most_block_records));
+            blocks_.push_back({std::make_unique<T[]>(size), size});
+            next_ = blocks_.back().records.get();
+            left_ = size;
+        }
+        T* const taken = next_;
+        next_ += count;
+        left_ -= count;
+        return taken;
+    }
+
+    // Makes every record T{} again.
+    void reset()
+    {
+        for (Block& block : blocks_)
+            std::fill(block.records.get(), block.records.get() + block.size, T{});
+    }
+
+private:
+    static constexpr size_t first_block_records = 64;
+    static constexpr size_t most_block_records = size_t(1) << 13;
+    struct Block {
+        std::unique_ptr<T[]> records;
+        size_t size;
+    };
+    std::vector<Block> blocks_;
+    T* next_ = nullptr;
+    size_t left_ = 0;
+};
+
+// A memo table of a walk, from an arena; empty until first needed.
+template <typename T>
+struct Table {
+    T* entries = nullptr;
+    size_t size = 0;
+    bool empty() const { return entries == nullptr; }
+    T& operator[](size_t k) const { return entries[k]; }
+};
+
 // The memos of the walks through a turn's plane set.
 struct WalkMemos {
-    std::vector<Step> onward_by_side;            // by left position (or left.size() for a): reached along a side
-    std::vector<std::vector<Step>> onward_by_cut;  // by left position p, then position q - first_cut_to(p)
-    std::vector<Step> back_by_side;              // by right position
-    std::vector<std::vector<Step>> back_by_cut;    // by right position q, then position p
+    Table<Step> onward_by_side;           // by left position (or left.size() for a): reached along a side
+    Table<Table<Step>> onward_by_cut;     // by left position p, then position q - first_cut_to(p)
+    Table<Step> back_by_side;             // by right position
+    Table<Table<Step>> back_by_cut;       // by right position q, then position p
 };
 
 // A turn's corners on one side of its walk, kept in the search's pool.
@@ -88,7 +138,7 @@ struct SearchTurn {
     const PlaneSetShape* shape;
     Corners left;   // the corners before a it may hold (a follows them)
     Corners right;  // c, then the corners after it may hold
-    std::unique_ptr<WalkMemos> walks;  // opened when first needed
+    WalkMemos* walks;  // opened when first needed
 };
 
 class Search {
@@ -139,11 +189,19 @@ private:
     void walk_back(const SearchTurn& turn, int q, std::int8_t choice, std::vector<int>& path) const;
     void add_pieces(int i, int j, Partition& partition) const;
 
-    static WalkMemos& open_walks(SearchTurn& turn)
+    WalkMemos& open_walks(SearchTurn& turn)
     {
-        if (!turn.walks)
-            turn.walks = std::make_unique<WalkMemos>();
+        if (turn.walks == nullptr)
+            turn.walks = walk_memos_.take(1);
         return *turn.walks;
+    }
+    template <typename T, typename Arena>
+    static void open(Table<T>& table, size_t size, Arena& arena)
+    {
+        if (table.empty()) {
+            table.entries = arena.take(size);
+            table.size = size;
+        }
     }
 
     void add_turn(const Turn& turn, int index, int t);
@@ -154,7 +212,12 @@ private:
     // Every turn's left and right corners, one after the other.
     std::vector<int> corners_pool_;
     std::vector<size_t> pooled_;  // by turn: where its left corners begin, its right corners after them
-    std::unordered_map<CornerBits, PlaneSetShape> shapes_;  // of the plane sets of more than three corners, which turns share
+    std::unordered_map<CornerBits, PlaneSetShape> shapes_;
+    // The walks' memos: the memo tables, the tables of them, and each
+    // turn's set of tables.
+    Arena<Step> steps_;
+    Arena<Table<Step>> step_tables_;
+    Arena<WalkMemos> walk_memos_;  // of the plane sets of more than three corners, which turns share
     // The turns that may read a sub-polygon's piece, by (i, j): those of
     // a < b < c with i in their plane set up to a and j in it from c on, in
     // the order of the turns; those that read over its closing side j-i.
@@ -453,8 +516,7 @@ Value Search::best_onward(SearchTurn& turn, int q, int u, std::int8_t& choice)
 Value Search::onward_by_side(SearchTurn& turn, int q)
 {
     WalkMemos& walks = open_walks(turn);
-    if (walks.onward_by_side.empty())
-        walks.onward_by_side.resize(turn.left.size() + 1);
+    open(walks.onward_by_side, turn.left.size() + 1, steps_);
     Step& memo = walks.onward_by_side[size_t(q)];
     if (memo.choice == -2)
         memo.keep(best_onward(turn, q, left_node(turn, q) - 1, memo.choice));
@@ -464,12 +526,10 @@ Value Search::onward_by_side(SearchTurn& turn, int q)
 Value Search::onward_by_cut(SearchTurn& turn, int p, int q)
 {
     WalkMemos& walks = open_walks(turn);
-    if (walks.onward_by_cut.empty())
-        walks.onward_by_cut.resize(turn.left.size() + 1);
-    std::vector<Step>& row = walks.onward_by_cut[size_t(p)];
+    open(walks.onward_by_cut, turn.left.size() + 1, step_tables_);
+    Table<Step>& row = walks.onward_by_cut[size_t(p)];
     const int first = first_cut_to(turn, p);
-    if (row.empty())
-        row.resize(size_t(int(turn.left.size()) + 1 - first + 1));
+    open(row, size_t(int(turn.left.size()) + 1 - first + 1), steps_);
     Step& memo = row[size_t(q - first)];
     if (memo.choice == -2)
         memo.keep(best_onward(turn, q, left_node(turn, p), memo.choice));
@@ -525,8 +585,7 @@ Value Search::best_back(SearchTurn& turn, int p, int x, std::int8_t& choice)
 Value Search::back_by_side(SearchTurn& turn, int q)
 {
     WalkMemos& walks = open_walks(turn);
-    if (walks.back_by_side.empty())
-        walks.back_by_side.resize(turn.right.size());
+    open(walks.back_by_side, turn.right.size(), steps_);
     Step& memo = walks.back_by_side[size_t(q)];
     if (memo.choice == -2)
         memo.keep(combine(distance_term(turn, turn.right[size_t(q)]),
@@ -538,11 +597,9 @@ Value Search::back_by_side(SearchTurn& turn, int q)
 Value Search::back_by_cut(SearchTurn& turn, int p, int q)
 {
     WalkMemos& walks = open_walks(turn);
-    if (walks.back_by_cut.empty())
-        walks.back_by_cut.resize(turn.right.size());
-    std::vector<Step>& column = walks.back_by_cut[size_t(q)];
-    if (column.empty())
-        column.resize(size_t(last_cut_from(turn, q) + 1));
+    open(walks.back_by_cut, turn.right.size(), step_tables_);
+    Table<Step>& column = walks.back_by_cut[size_t(q)];
+    open(column, size_t(last_cut_from(turn, q) + 1), steps_);
     Step& memo = column[size_t(p)];
     if (memo.choice == -2) {
         const int w = turn.right[size_t(p)], x = turn.right[size_t(q)];
@@ -661,18 +718,7 @@ Value Search::run(Criterion criterion, const Bounds& bounds)
     chosen_.assign(size_t(n_) * size_t(n_), Chosen{});
     // The memos keep their sizes, which depend on the turn alone, from one
     // criterion to the next: only their entries are worked out again.
-    const auto forget = [](std::vector<Step>& memo) { std::fill(memo.begin(), memo.end(), Step{}); };
-    for (SearchTurn& turn : turns_) {
-        if (!turn.walks)
-            continue;
-        WalkMemos& walks = *turn.walks;
-        forget(walks.onward_by_side);
-        for (std::vector<Step>& row : walks.onward_by_cut)
-            forget(row);
-        forget(walks.back_by_side);
-        for (std::vector<Step>& column : walks.back_by_cut)
-            forget(column);
-    }
+    steps_.reset();
     for (int length = 2; length < n_; ++length)
         for (int i = 0; i + length < n_; ++i) {
             const int j = i + length;
