@@ -120,6 +120,15 @@ struct Corners {
     int operator[](size_t k) const { return first[k]; }
 };
 
+// Lists of turns, one for each sub-polygon (i, j), in one block: list k
+// from turns[first[k]] to turns[first[k + 1]].
+struct TurnLists {
+    std::vector<std::size_t> first;
+    std::vector<int> turns;
+    const int* begin(size_t k) const { return turns.data() + first[k]; }
+    const int* end(size_t k) const { return turns.data() + first[k + 1]; }
+};
+
 // A turn as the search uses it. A piece read from it walks through the
 // turn's plane set: from its first corner i through `left` to a, then b,
 // then from c through `right` to its last corner j.
@@ -205,6 +214,9 @@ private:
     }
 
     void add_turn(const Turn& turn, int index, int t);
+    template <typename Visit>
+    void for_each_sub_polygon(int t, Visit visit);
+    void list_turns(const std::vector<bool>& weighed, const std::vector<int>& places);
 
     const FaceOutline& outline_;
     int n_;
@@ -212,17 +224,17 @@ private:
     // Every turn's left and right corners, one after the other.
     std::vector<int> corners_pool_;
     std::vector<size_t> pooled_;  // by turn: where its left corners begin, its right corners after them
-    std::unordered_map<CornerBits, PlaneSetShape> shapes_;
+    std::unordered_map<CornerBits, PlaneSetShape> shapes_;  // of the plane sets of more than three corners, which turns share
     // The walks' memos: the memo tables, the tables of them, and each
     // turn's set of tables.
     Arena<Step> steps_;
     Arena<Table<Step>> step_tables_;
-    Arena<WalkMemos> walk_memos_;  // of the plane sets of more than three corners, which turns share
-    // The turns that may read a sub-polygon's piece, by (i, j): those of
-    // a < b < c with i in their plane set up to a and j in it from c on, in
-    // the order of the turns; those that read over its closing side j-i.
-    std::vector<std::vector<int>> turns_from_;
-    std::vector<std::vector<int>> turns_over_;
+    Arena<WalkMemos> walk_memos_;
+    // The turns that may read a sub-polygon's piece, by (i, j), in the
+    // verdicts' order: those of a < b < c with i in their plane set up to a
+    // and j in it from c on; those that read over its closing side j-i.
+    TurnLists turns_from_;
+    TurnLists turns_over_;
     std::vector<float> angles_;  // by (u * n + v) * n + w; NaN until worked out
 
     Criterion criterion_ = Criterion::angle;
@@ -300,8 +312,6 @@ Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outl
     const std::vector<int> places = places_in_visiting_order(verdicts, weighed, n_);
     turns_.resize(count);
     pooled_.resize(count);
-    turns_from_.resize(size_t(n_) * size_t(n_));
-    turns_over_.resize(size_t(n_) * size_t(n_));
     angles_.assign(size_t(n_) * size_t(n_) * size_t(n_), std::numeric_limits<float>::quiet_NaN());
     for (size_t t = 0; t < turns.size(); ++t)
         if (weighed[t])
@@ -311,6 +321,54 @@ Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outl
         turns_[t].left.first = corners_pool_.data() + pooled_[t];
         turns_[t].right.first = turns_[t].left.first + turns_[t].left.count;
     }
+    list_turns(weighed, places);
+}
+
+// The sub-polygons a turn reads a piece of: visit(lists, (i, j)).
+template <typename Visit>
+void Search::for_each_sub_polygon(int t, Visit visit)
+{
+    const SearchTurn& turn = turns_[size_t(t)];
+    if (turn.a < turn.b && turn.b < turn.c) {
+        // Every sub-polygon from a corner of its plane set up to a, to c
+        // or a corner of it after c.
+        for (const int j : turn.right) {
+            for (const int i : turn.left)
+                visit(turns_from_, at(i, j));
+            visit(turns_from_, at(turn.a, j));
+        }
+    } else if (turn.a < turn.b) {
+        visit(turns_over_, at(turn.c, turn.b));  // c < a < b: it closes b-c
+    } else {
+        visit(turns_over_, at(turn.b, turn.a));  // b < c < a: it closes a-b
+    }
+}
+
+// The lists of turns by sub-polygon, counted and then filled, the turns in
+// the verdicts' order.
+void Search::list_turns(const std::vector<bool>& weighed, const std::vector<int>& places)
+{
+    const size_t sub_polygons = size_t(n_) * size_t(n_);
+    for (TurnLists* lists : {&turns_from_, &turns_over_})
+        lists->first.assign(sub_polygons + 1, 0);
+    for (size_t k = 0; k < weighed.size(); ++k)
+        if (weighed[k])
+            for_each_sub_polygon(places[k], [](TurnLists& lists, size_t at) { ++lists.first[at + 1]; });
+    std::vector<size_t> next_from, next_over;
+    for (auto [lists, next] : {std::pair{&turns_from_, &next_from}, std::pair{&turns_over_, &next_over}}) {
+        for (size_t at = 0; at < sub_polygons; ++at)
+            lists->first[at + 1] += lists->first[at];
+        lists->turns.resize(lists->first.back());
+        next->assign(lists->first.begin(), lists->first.end() - 1);
+    }
+    for (size_t k = 0; k < weighed.size(); ++k)
+        if (weighed[k]) {
+            const int t = places[k];
+            for_each_sub_polygon(t, [&](TurnLists& lists, size_t at) {
+                std::vector<size_t>& next = &lists == &turns_from_ ? next_from : next_over;
+                lists.turns[next[at]++] = t;
+            });
+        }
 }
 
 // Writes the verdicts' turn `index` as turn t.
@@ -346,23 +404,12 @@ void Search::add_turn(const Turn& turn, int index, int t)
         corners_pool_.push_back(c);
         append_corners(turn.on, c + 1, n_, corners_pool_);
         searched.right.count = int(corners_pool_.size() - pooled_[size_t(t)]) - searched.left.count;
-        // It reads every sub-polygon from a corner of its plane set up
-        // to a, to c or a corner of it after c.
-        const int* left = corners_pool_.data() + pooled_[size_t(t)];
-        const int* right = left + searched.left.count;
-        for (int r = 0; r < searched.right.count; ++r) {
-            const int j = right[r];
-            for (int l = 0; l < searched.left.count; ++l)
-                turns_from_[at(left[l], j)].push_back(t);
-            turns_from_[at(a, j)].push_back(t);
-        }
     } else if (a < b) {
         // c < a < b: from c through the left to a, then b; it closes b-c.
         corners_pool_.push_back(c);
         append_corners(turn.on, c + 1, a, corners_pool_);
         searched.left.count = int(corners_pool_.size() - pooled_[size_t(t)]);
         searched.right.count = 0;
-        turns_over_[at(c, b)].push_back(t);
     } else {
         // b < c < a: from b to c, through the right to a; it closes a-b.
         searched.left.count = 0;
@@ -370,7 +417,6 @@ void Search::add_turn(const Turn& turn, int index, int t)
         append_corners(turn.on, c + 1, a, corners_pool_);
         corners_pool_.push_back(a);
         searched.right.count = int(corners_pool_.size() - pooled_[size_t(t)]);
-        turns_over_[at(b, a)].push_back(t);
     }
 }
 
@@ -704,10 +750,9 @@ void Search::try_turn(int t, int i, int j)
 
 void Search::solve_sub_polygon(int i, int j)
 {
-    for (const int t : turns_from_[at(i, j)])
-        try_turn(t, i, j);
-    for (const int t : turns_over_[at(i, j)])
-        try_turn(t, i, j);
+    for (const TurnLists* lists : {&turns_from_, &turns_over_})
+        for (const int* t = lists->begin(at(i, j)); t != lists->end(at(i, j)); ++t)
+            try_turn(*t, i, j);
 }
 
 Value Search::run(Criterion criterion, const Bounds& bounds)
