@@ -134,7 +134,7 @@ struct TurnLists {
 // then from c through `right` to its last corner j.
 struct SearchTurn {
     int index;  // among the verdicts' turns
-    int a, b, c;
+    std::uint8_t a, b, c;  // a face of at most 64 corners
     bool triangle_passes;  // the plug-in has passed the triangle a b c (else it has no verdict yet)
     // Every piece read from the turn weighs these: its plane set's tilt, and
     // the largest distance of a, b and c from that set's plane.
@@ -377,9 +377,9 @@ void Search::add_turn(const Turn& turn, int index, int t)
     const int a = turn.a, b = turn.b, c = turn.c;
     SearchTurn& searched = turns_[size_t(t)];
     searched.index = index;
-    searched.a = a;
-    searched.b = b;
-    searched.c = c;
+    searched.a = std::uint8_t(a);
+    searched.b = std::uint8_t(b);
+    searched.c = std::uint8_t(c);
     searched.triangle_passes = turn.triangle == Turn::Triangle::passes;
     searched.plane = turn.on | bit(a) | bit(b) | bit(c);
     PlaneSetShape own_shape;
