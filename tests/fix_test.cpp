@@ -769,7 +769,7 @@ TEST(PlaneVerdictArcs, HoldTheCornersAfterTheTurnUpToItsFirst)
         CornerBits expected = 0;
         for (int v = (turn.c + 1) % n; v != turn.a; v = (v + 1) % n)
             expected |= bit(v);
-        ASSERT_EQ(turn.arc, expected) << "turn " << int(turn.a) << " " << int(turn.b) << " " << int(turn.c);
+        ASSERT_EQ(verdicts.arc(turn), expected) << "turn " << int(turn.a) << " " << int(turn.b) << " " << int(turn.c);
         // A flat face: no corner is certainly off a turn's plane.
         ASSERT_EQ(turn.off, 0u);
         going_round += turn.c < turn.a;

@@ -46,11 +46,12 @@ CornerBits lower_half(CornerBits bits)
 
 // The arc corners the plug-in certainly fails with a b c: never asked.
 // corner_norms: each corner's length.
-CornerBits certainly_off(const FaceOutline& outline, const std::vector<double>& corner_norms, const Turn& turn)
+CornerBits certainly_off(const FaceOutline& outline, const std::vector<double>& corner_norms, const Turn& turn,
+                         CornerBits arc)
 {
     const CertainPlane plane(outline.corner(turn.a), outline.corner(turn.b), outline.corner(turn.c));
     CornerBits off = 0;
-    for (CornerBits rest = turn.arc; rest != 0; rest &= rest - 1) {
+    for (CornerBits rest = arc; rest != 0; rest &= rest - 1) {
         const int v = __builtin_ctzll(rest);
         if (plane.certainly_off(outline.corner(v), corner_norms[size_t(v)]))
             off |= bit(v);
@@ -80,8 +81,7 @@ PlaneVerdicts::PlaneVerdicts(const FaceOutline& outline) : outline_(outline)
                     continue;
                 index_[(size_t(a) * size_t(n) + size_t(b)) * size_t(n) + size_t(c)] = int(turns_.size());
                 Turn turn{std::uint8_t(a), std::uint8_t(b), std::uint8_t(c)};
-                turn.arc = arc_of(a, c, n);
-                turn.off = certainly_off(outline, corner_norms, turn);
+                turn.off = certainly_off(outline, corner_norms, turn, arc_of(a, c, n));
                 turns_.push_back(turn);
             }
         }
@@ -93,10 +93,15 @@ int PlaneVerdicts::turn_index(int a, int b, int c) const
     return index_[(size_t(a) * n + size_t(b)) * n + size_t(c)];
 }
 
+CornerBits PlaneVerdicts::arc(const Turn& turn) const
+{
+    return arc_of(turn.a, turn.c, outline_.size());
+}
+
 bool PlaneVerdicts::complete() const
 {
     for (const Turn& turn : turns_)
-        if (turn.triangle != Turn::Triangle::fails && (turn.on | turn.off) != turn.arc)
+        if (turn.triangle != Turn::Triangle::fails && (turn.on | turn.off) != arc(turn))
             return false;
     return failed_groups_.empty();
 }
@@ -113,7 +118,7 @@ std::vector<PlaneQuery> PlaneVerdicts::questions(size_t most) const
     }
     for (size_t t = 0; t < turns_.size() && asked.size() < most; ++t) {
         const Turn& turn = turns_[t];
-        CornerBits open = turn.arc & ~(turn.on | turn.off);
+        CornerBits open = arc(turn) & ~(turn.on | turn.off);
         for (const PlaneQuery& group : failed_groups_)
             if (group.turn == int(t))
                 open &= ~group.corners;

@@ -31,7 +31,6 @@ struct Turn {
     enum class Triangle : std::uint8_t { unknown, passes, fails };
     std::uint8_t a, b, c;
     Triangle triangle = Triangle::unknown;
-    CornerBits arc = 0;
     CornerBits on = 0;   // arc corners the plug-in passes with a b c
     CornerBits off = 0;  // arc corners it fails with a b c
 };
@@ -51,6 +50,9 @@ public:
     const std::vector<Turn>& turns() const { return turns_; }
     // The turn (a, b, c), or -1 when it is none.
     int turn_index(int a, int b, int c) const;
+
+    // The turn's arc: its corners after c and before a.
+    CornerBits arc(const Turn& turn) const;
 
     // Whether every arc corner of every turn has a verdict.
     bool complete() const;
