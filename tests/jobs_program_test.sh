@@ -281,6 +281,19 @@ expected: $expected"
     done
 done
 
+# Two reports that hold the same scene (a report copied under another name,
+# or parts of two different splits): the scene they both hold is named,
+# with both lines, not a later scene that one of them does hold.
+cp "$out/half-1.jsonl" "$out/half-1-again.jsonl"
+run_in_repo merge_scene_twice --check --files-from list --merge "$out/half-1.jsonl" --merge "$out/half-2.jsonl" \
+    --merge "$out/half-1-again.jsonl"
+both=$(sed -n '1{s/^{"scene":"\([^"]*\)".*/\1/p;}' "$out/half-1.jsonl")
+[ "$(cat "$out/merge_scene_twice.status")" = 2 ] && [ ! -s "$out/merge_scene_twice.stdout" ] &&
+    grep -qF "$both is in two of the reports given to --merge: $out/half-1.jsonl:1 and $out/half-1-again.jsonl:1" \
+        "$out/merge_scene_twice.stderr" &&
+    echo "ok merge_scene_twice" ||
+    fail merge_scene_twice "status $(cat "$out/merge_scene_twice.status"): $(cat "$out/merge_scene_twice.stderr")"
+
 # --merge -: a report on standard input merges as the same report in a
 # file does, from a file and from a pipe or a FIFO, which are read once:
 # the merge keeps a copy of what it reads to check the reports for the

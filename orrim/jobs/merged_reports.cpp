@@ -359,6 +359,17 @@ bool MergedReports::take(const std::string& scene_file, SceneReport& report, std
     for (const std::unique_ptr<Part>& part : parts_) {
         if (!part->has_line || part->scene != scene)
             continue;
+        // Two parts that both hold the scene next: otherwise the one not
+        // taken would hold up its report, and the error would name a later
+        // scene that it does hold.
+        for (const std::unique_ptr<Part>& other : parts_)
+            if (other != part && other->has_line && other->scene == scene) {
+                error = (scene_file.empty() ? "the built-in scene" : scene_file) +
+                        " is in two of the reports given to --merge: " + part->name + ":" +
+                        std::to_string(part->line_number) + " and " + other->name + ":" +
+                        std::to_string(other->line_number) + " (a report given twice, or parts of two splits)";
+                return false;
+            }
         report = SceneReport{};
         report.scene_file = scene_file;
         try {
