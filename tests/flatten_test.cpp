@@ -397,6 +397,21 @@ TEST(ObjMeshParts, GiveWhatOneReadGivesWhereverTheTextIsCut)
     }
 }
 
+// A flat face found only because its first three corners lie on one line:
+// the plug-in has no plane to measure it against, which no move onto a
+// plane makes; the reason says so, not that single precision rounds.
+TEST_F(FlattenTest, AFaceWhoseFirstThreeCornersLieOnOneLineIsSaidToHaveNoPlane)
+{
+    const Flattened fixed = fix("v 0 0 0\nv 1 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nf 1 2 3 4 5\n", 0.001, true);
+    expect_sound(fixed, 0.001);
+    ASSERT_EQ(fixed.summary.surfaces.size(), 1u);
+    EXPECT_EQ(int(fixed.summary.surfaces[0].done), int(Done::not_fixed));
+    EXPECT_NE(fixed.summary.surfaces[0].reason.find("its first three corners lie on one line, so the plug-in has no plane"),
+              std::string::npos)
+        << fixed.summary.surfaces[0].reason;
+    EXPECT_EQ(fixed.output, fixed.original);
+}
+
 // Ten thousand units from the origin single precision steps by 0.00098: the
 // corners moved onto one plane round off it by far more than the plug-in's
 // 0.00001, and the face is not counted as flattened; its corners go back.

@@ -6,6 +6,8 @@
 #include "progress_line.h"
 #include "untrusted_text.h"
 
+#include <Eigen/Geometry>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -32,6 +34,10 @@ constexpr double tolerance = 0.00001;
 constexpr double most_misfit = 2e-6;
 // A target whose corners the solve put this close to one plane, and that the
 // plug-in still finds, is found for the rounding of single precision.
+// A first triangle this many times narrower than the face (its smallest
+// height against the farthest corner from its first) is said to make that
+// rounding tilt the plug-in's plane.
+constexpr double narrowness_reported = 10;
 constexpr double on_one_plane = 1e-7;
 // A moved coordinate this close to zero is written as 0, not as 1e-20.
 constexpr double nearly_zero = 1e-9;
@@ -761,11 +767,40 @@ private:
         return failed;
     }
 
+    // The plug-in measures a face against the plane through its first three
+    // corners, where they are now: none when they lie on one line, and one
+    // that the rounding of single precision tilts far when they lie nearly
+    // on one line, against the face's size. Empty otherwise.
+    std::string narrow_first_triangle(std::size_t mesh_face) const
+    {
+        std::vector<Vector3d> corners;
+        for (std::size_t k = 0; k < mesh_.corner_count(mesh_face); ++k)
+            corners.push_back(vec(place_of(mesh_.face_corners(mesh_face)[k])));
+        const Vector3d &first = corners[0], &second = corners[1], &third = corners[2];
+        const double area = (second - first).cross(third - first).norm();
+        const double longest = std::max({(second - first).norm(), (third - first).norm(), (third - second).norm()});
+        if (area == 0 || longest == 0)
+            return "its first three corners lie on one line, so the plug-in has no plane to measure it against: moving "
+                   "its corners onto one plane does not make one";
+        double extent = 0;
+        for (const Vector3d& corner : corners)
+            extent = std::max(extent, (corner - first).norm());
+        const double height = area / longest;  // the first triangle's smallest height
+        if (extent < narrowness_reported * height)
+            return "";
+        return "moved onto one plane, the plug-in still finds it: its first three corners lie nearly on one line "
+               "(the triangle they make is " + figure(extent / height) + " times narrower than the face), and the "
+               "plane through them, which the plug-in measures against, tilts off the face's plane with the rounding "
+               "of single precision";
+    }
+
     std::string still_found(const InvolvedFace& face) const
     {
         if (face.misfit > on_one_plane)
             return "the faces that share its corners, which must stay as they are, hold it bent: no moves within "
                    "--max-move " + given_figure(max_move_) + " make it flat with them";
+        if (const std::string narrow = narrow_first_triangle(face.mesh_face); !narrow.empty())
+            return narrow;
         double farthest = 0;
         for (const Vertex& corner : mesh_corners(face.mesh_face))
             farthest = std::max(farthest, vec(corner).cwiseAbs().maxCoeff());
