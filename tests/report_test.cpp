@@ -203,16 +203,22 @@ TEST(TextReport, ListsEachSelectedSurfaceWithItsLineAndDeviation)
 TEST(Report, IsValidJsonWhateverTheNamesHold)
 {
     Host host;
-    Object* object = host.scene.add_object(host.scene.world(), "</script><b x='1'>\x1b[2J\n\xff\xc0\x80 caf\xc3\xa9");
+    Object* object = host.scene.add_object(host.scene.world(),
+                                           "</script><b x='1'>\x1b[2J\n\xff\xc0\x80 caf\xc3\xa9 \x7f \xc2\x9b" "2J \xe2\x80\xae");
     host.found = {host.scene.add_surface(object, 0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})};
     const std::string line = stand_in::json_line(stand_in::report_scene(host, "a<b>\x01%\xff.obj"));
 
     EXPECT_EQ(line.find('<'), std::string::npos);
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    // Nothing a terminal obeys when the report is shown: DEL, the C1 CSI and
+    // a right-to-left override are written as escapes, which JSON reads back.
+    for (const char* raw : {"\x7f", "\xc2\x9b", "\xe2\x80\xae"})
+        EXPECT_EQ(line.find(raw), std::string::npos) << raw;
     const auto json = nlohmann::json::parse(line);  // throws on bytes that are not UTF-8
     EXPECT_EQ(json["scene"], "a<b>%01%25%FF.obj");
-    EXPECT_EQ(json["surfaces"][0]["object"], "</script><b x='1'>\x1b[2J\n\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd caf\xc3\xa9");
+    EXPECT_EQ(json["surfaces"][0]["object"],
+              "</script><b x='1'>\x1b[2J\n\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd caf\xc3\xa9 \x7f \xc2\x9b" "2J \xe2\x80\xae");
 }
 
 class OutputFile : public testing::Test {

@@ -64,7 +64,7 @@ private:
                             {"severity", severity},
                             {"location", Json{{"path", path}, {"lines", Json{{"begin", line}}}}}};
         file_.write(first_ ? "\n" : ",\n");
-        file_.write(issue.dump(-1, ' ', false, Json::error_handler_t::replace));
+        file_.write(json_text_safe(issue.dump(-1, ' ', false, Json::error_handler_t::replace)));
         first_ = false;
     }
 

@@ -120,7 +120,7 @@ nlohmann::ordered_json fix_summary_json(const FixSummary& fix)
 
 std::string dumped(const nlohmann::ordered_json& json)
 {
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return json_text_safe(json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 // Appends JSON text with each "<" written as \u003c: it stands only inside

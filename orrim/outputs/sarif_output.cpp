@@ -53,7 +53,7 @@ bool is_absolute(const std::string& path)
 
 std::string dumped(const Json& json)
 {
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return json_text_safe(json.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 Json text_message(const std::string& text)

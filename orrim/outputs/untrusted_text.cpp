@@ -1,5 +1,6 @@
 #include "untrusted_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace stand_in {
@@ -128,6 +129,39 @@ std::string xml_escaped(std::string_view text)
         }
     }
     return out;
+}
+
+std::string json_text_safe(std::string_view json)
+{
+    std::string safe;
+    safe.reserve(json.size());
+    while (!json.empty()) {
+        // Plain ASCII, most of it, as it is.
+        size_t plain = 0;
+        while (plain < json.size() && static_cast<unsigned char>(json[plain]) < 0x7f)
+            ++plain;
+        safe.append(json.substr(0, plain));
+        json.remove_prefix(plain);
+        if (json.empty())
+            break;
+        const size_t length = std::max<size_t>(utf8_sequence_length(json), 1);
+        const std::string_view sequence = json.substr(0, length);
+        const unsigned char lead = static_cast<unsigned char>(sequence[0]);
+        const bool c1_control = length == 2 && lead == 0xc2 && static_cast<unsigned char>(sequence[1]) < 0xa0;
+        if (lead == 0x7f || c1_control || (length > 1 && reorders_text(sequence))) {
+            // The code point, from its UTF-8 bytes (one, two or three of them).
+            unsigned code = length == 1 ? lead : length == 2 ? lead & 0x1fu : lead & 0x0fu;
+            for (size_t k = 1; k < length; ++k)
+                code = (code << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3fu);
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", code);
+            safe += escape;
+        } else {
+            safe.append(sequence);
+        }
+        json.remove_prefix(length);
+    }
+    return safe;
 }
 
 }  // namespace stand_in

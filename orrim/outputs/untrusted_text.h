@@ -28,4 +28,11 @@ std::string path_text(std::string_view path);
 // text of an element or an attribute value in XML, SVG or HTML.
 std::string xml_escaped(std::string_view text);
 
+// JSON text (valid UTF-8, as the JSON library writes it) in which each
+// character that printable() would show as \xNN and that JSON holds as it is
+// (DEL, the C1 controls, the characters that reorder text) is written as a
+// \uXXXX escape: the same JSON to any reader, and nothing a terminal obeys
+// when the file is shown. (JSON writes the C0 controls as escapes already.)
+std::string json_text_safe(std::string_view json);
+
 }  // namespace stand_in
