@@ -82,7 +82,8 @@ bool read_scene_list(const std::string& source, bool null_separated, std::vector
         nul_seen = nul_seen || c == '\0';
         if (nul_seen && !null_separated) {
             error = "the list of scene files " + list_name(source) +
-                    " holds a NUL byte: give --null to read paths that each end in NUL (find -print0, git ls-files -z)";
+                    " holds a NUL byte: give --null to read paths that each end in NUL (find -print0, git ls-files -z); "
+                    "see orrim --help";
             return false;
         }
         if (c != end_of_path)
@@ -97,7 +98,7 @@ bool read_scene_list(const std::string& source, bool null_separated, std::vector
     if (null_separated && newline_seen && !nul_seen) {
         error = "the list of scene files " + list_name(source) +
                 " holds newlines and no NUL byte: leave out --null to read it one path a line (--null is for paths "
-                "that each end in NUL, as find -print0 and git ls-files -z write them)";
+                "that each end in NUL, as find -print0 and git ls-files -z write them); see orrim --help";
         return false;
     }
     take(path);

@@ -141,6 +141,8 @@ TEST_F(SceneList, RefusesAListWrittenForTheOtherSeparator)
     EXPECT_NE(error.find("holds a NUL byte: give --null"), std::string::npos) << error;
     EXPECT_FALSE(stand_in::read_scene_list(list("a.obj\nb.obj\n"), true, paths, error));
     EXPECT_NE(error.find("holds newlines and no NUL byte: leave out --null"), std::string::npos) << error;
+    // A wrong --null is a usage error, and ends as one does.
+    EXPECT_EQ(error.substr(error.size() - 18), "; see orrim --help") << error;
     EXPECT_TRUE(paths.empty());
     // A NUL-ended name may hold a newline.
     ASSERT_TRUE(stand_in::read_scene_list(list(std::string("a\nb.obj\0c.obj\0", 14)), true, paths, error)) << error;
