@@ -97,7 +97,6 @@ private:
 template <typename T>
 struct Table {
     T* entries = nullptr;
-    size_t size = 0;
     bool empty() const { return entries == nullptr; }
     T& operator[](size_t k) const { return entries[k]; }
 };
@@ -207,10 +206,8 @@ private:
     template <typename T, typename Arena>
     static void open(Table<T>& table, size_t size, Arena& arena)
     {
-        if (table.empty()) {
+        if (table.empty())
             table.entries = arena.take(size);
-            table.size = size;
-        }
     }
 
     void add_turn(const Turn& turn, int index, int t);
@@ -223,7 +220,6 @@ private:
     std::vector<SearchTurn> turns_;
     // Every turn's left and right corners, one after the other.
     std::vector<int> corners_pool_;
-    std::vector<size_t> pooled_;  // by turn: where its left corners begin, its right corners after them
     std::unordered_map<CornerBits, PlaneSetShape> shapes_;  // of the plane sets of more than three corners, which turns share
     // The walks' memos: the memo tables, the tables of them, and each
     // turn's set of tables.
@@ -304,23 +300,22 @@ Search::Search(const FaceOutline& outline, const PlaneVerdicts& verdicts) : outl
 {
     const std::vector<Turn>& turns = verdicts.turns();
     std::vector<bool> weighed(turns.size());
-    size_t count = 0;
+    size_t count = 0, pooled = 0;
     for (size_t t = 0; t < turns.size(); ++t) {
         weighed[t] = turns[t].triangle != Turn::Triangle::fails && !reads_a_triangle_weighed_before(verdicts, turns[t]);
         count += weighed[t] ? 1 : 0;
+        // Its left and right corners: corners of its arc on the plane, and c and a.
+        pooled += weighed[t] ? size_t(__builtin_popcountll(turns[t].on)) + 2 : 0;
     }
     const std::vector<int> places = places_in_visiting_order(verdicts, weighed, n_);
     turns_.resize(count);
-    pooled_.resize(count);
+    // Room for every turn's corners at once: the pool never moves, and the
+    // turns point into it as they are added.
+    corners_pool_.reserve(pooled);
     angles_.assign(size_t(n_) * size_t(n_) * size_t(n_), std::numeric_limits<float>::quiet_NaN());
     for (size_t t = 0; t < turns.size(); ++t)
         if (weighed[t])
             add_turn(turns[t], int(t), places[t]);
-    // The pool no longer grows: the turns may point into it.
-    for (size_t t = 0; t < turns_.size(); ++t) {
-        turns_[t].left.first = corners_pool_.data() + pooled_[t];
-        turns_[t].right.first = turns_[t].left.first + turns_[t].left.count;
-    }
     list_turns(weighed, places);
 }
 
@@ -397,27 +392,27 @@ void Search::add_turn(const Turn& turn, int index, int t)
     searched.turn_distance = 0;
     for (const int corner : {a, b, c})
         searched.turn_distance = std::max(searched.turn_distance, float(shape->distance(outline_, corner)));
-    pooled_[size_t(t)] = corners_pool_.size();
+    const size_t start = corners_pool_.size();
     if (a < b && b < c) {
         append_corners(turn.on, 0, a, corners_pool_);
-        searched.left.count = int(corners_pool_.size() - pooled_[size_t(t)]);
+        searched.left.count = int(corners_pool_.size() - start);
         corners_pool_.push_back(c);
         append_corners(turn.on, c + 1, n_, corners_pool_);
-        searched.right.count = int(corners_pool_.size() - pooled_[size_t(t)]) - searched.left.count;
     } else if (a < b) {
         // c < a < b: from c through the left to a, then b; it closes b-c.
         corners_pool_.push_back(c);
         append_corners(turn.on, c + 1, a, corners_pool_);
-        searched.left.count = int(corners_pool_.size() - pooled_[size_t(t)]);
-        searched.right.count = 0;
+        searched.left.count = int(corners_pool_.size() - start);
     } else {
         // b < c < a: from b to c, through the right to a; it closes a-b.
         searched.left.count = 0;
         corners_pool_.push_back(c);
         append_corners(turn.on, c + 1, a, corners_pool_);
         corners_pool_.push_back(a);
-        searched.right.count = int(corners_pool_.size() - pooled_[size_t(t)]);
     }
+    searched.right.count = int(corners_pool_.size() - start) - searched.left.count;
+    searched.left.first = corners_pool_.data() + start;
+    searched.right.first = searched.left.first + searched.left.count;
 }
 
 Value Search::combine(const Value& x, const Value& y) const

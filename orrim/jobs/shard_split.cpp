@@ -2,7 +2,6 @@
 
 #include "surface_key.h"
 
-
 namespace stand_in {
 
 namespace {
