@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <sys/stat.h>
 

@@ -225,16 +225,10 @@ bool join_part(const MeshPart& part, int lines_before, ObjMesh& mesh, std::strin
     return true;
 }
 
-// The parts' size: the whole text below the size at which the OBJ reader
-// splits its reading, else a few parts for each core.
+// The parts' size: as given, else as the OBJ reader cuts the text for every core.
 size_t mesh_part_size(std::string_view text, size_t part_size)
 {
-    if (part_size != 0)
-        return part_size;
-    const unsigned threads = usable_cores();
-    if (threads < 2 || text.size() <= default_split_above)
-        return std::max<size_t>(text.size(), 1);
-    return std::max<size_t>(text.size() / (threads * 4), 1);
+    return part_size != 0 ? part_size : part_size_for(text, usable_cores(), ObjReadOptions{});
 }
 
 // Whether every corner names a vertex of the file: a positive index may

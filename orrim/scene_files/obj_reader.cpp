@@ -38,15 +38,6 @@ bool is_utf16(std::string_view text)
     return text.size() >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff'));
 }
 
-size_t part_size_for(std::string_view text, unsigned threads, const ObjReadOptions& options)
-{
-    if (threads < 2 || text.size() <= options.split_above)
-        return std::max<size_t>(text.size(), 1);
-    if (options.part_size != 0)
-        return options.part_size;
-    return std::max<size_t>(text.size() / (threads * parts_per_thread), 1);
-}
-
 // The progress of work spread over threads, in units done (bytes of text,
 // elements built), told on the calling thread only, from start to end of
 // the whole read's fraction.
@@ -318,6 +309,15 @@ std::string located(const std::string& file_name, std::int64_t line, const std::
 }
 
 }  // namespace
+
+size_t part_size_for(std::string_view text, unsigned threads, const ObjReadOptions& options)
+{
+    if (threads < 2 || text.size() <= options.split_above)
+        return std::max<size_t>(text.size(), 1);
+    if (options.part_size != 0)
+        return options.part_size;
+    return std::max<size_t>(text.size() / (threads * parts_per_thread), 1);
+}
 
 bool read_obj_text(std::string_view file_text, const std::string& file_name, Scene& scene, std::string& error,
                    std::string& warning, const ObjReadOptions& options)

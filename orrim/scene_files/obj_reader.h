@@ -33,6 +33,12 @@ struct ObjReadOptions {
     size_t part_size = 0;
 };
 
+// The size of the parts a text is cut into (each cut at the first line end
+// after it where no statement goes on) to be read on `threads` threads: the
+// whole text alone below options.split_above or on one thread, else
+// options.part_size, or a few parts for each thread where it is 0.
+size_t part_size_for(std::string_view text, unsigned threads, const ObjReadOptions& options);
+
 // Each surface read keeps the line of its statement (the first line of a
 // continued one) as its source_line. On a malformed statement returns false
 // with an error that names its line, and leaves the scene as it was given.
