@@ -31,7 +31,7 @@ void append_number(std::string& line, int number)
     line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
-// Appends "  line 12  deviation 0.25", or "no plane" where the first three
+// Appends "  line 12  deviation 0.25", or "  no plane" where the first three
 // vertices give none; the deviation to 8 significant digits, as "%.8g"
 // writes it.
 void append_where_and_how_far(std::string& line, const FoundSurface& surface)
@@ -209,10 +209,6 @@ void print_fix_report(std::FILE* out, const SceneReport& report)
     // once. Each line is put together here and written whole.
     const std::string* object = nullptr;
     std::string object_text, line;
-    const auto add_number = [&line](int number) {
-        char digits[16];
-        line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-    };
     for (size_t i = 0; i < fix.surfaces.size() && i < report.found.size(); ++i) {
         const FoundSurface& found = report.found[i];
         if (object == nullptr || *object != found.object) {
@@ -220,9 +216,9 @@ void print_fix_report(std::FILE* out, const SceneReport& report)
             object_text = printable(found.object);
         }
         line.assign("  ").append(object_text).append(":");
-        add_number(found.face);
+        append_number(line, found.face);
         line.append("  line ");
-        add_number(found.line);
+        append_number(line, found.line);
         line.append("  ").append(what_was_done(fix.surfaces[i])).append("\n");
         std::fwrite(line.data(), 1, line.size(), out);
     }
