@@ -1,6 +1,7 @@
 #include "gitlab_output.h"
 
 #include "finding_message.h"
+#include "json_report.h"
 #include "surface_key.h"
 #include "untrusted_text.h"
 
@@ -64,7 +65,7 @@ private:
                             {"severity", severity},
                             {"location", Json{{"path", path}, {"lines", Json{{"begin", line}}}}}};
         file_.write(first_ ? "\n" : ",\n");
-        file_.write(json_text_safe(issue.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        file_.write(json_text(issue));
         first_ = false;
     }
 

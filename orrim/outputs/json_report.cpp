@@ -118,11 +118,6 @@ nlohmann::ordered_json fix_summary_json(const FixSummary& fix)
     return summary;
 }
 
-std::string dumped(const nlohmann::ordered_json& json)
-{
-    return json_text_safe(json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-}
-
 // Appends JSON text with each "<" written as \u003c: it stands only inside
 // strings, where the two mean the same, and a page holds the line in a
 // script.
@@ -158,7 +153,7 @@ std::string json_line(const SceneReport& report)
     json["found"] = report.found.size();
     std::string line;
     line.reserve(128 * report.found.size() + 256);
-    append_script_safe(line, dumped(json));
+    append_script_safe(line, json_text(json));
     line.pop_back();  // the object's "}": its surfaces and fix follow
     line += ",\"surfaces\":[";
     const std::vector<SurfaceFix>* fixes = report.fix ? &report.fix->surfaces : nullptr;
@@ -168,21 +163,26 @@ std::string json_line(const SceneReport& report)
             surface["fix"] = surface_fix_json((*fixes)[i]);
         if (i > 0)
             line += ',';
-        append_script_safe(line, dumped(surface));
+        append_script_safe(line, json_text(surface));
     }
     line += ']';
     if (report.fix) {
         line += ",\"fix\":";
-        append_script_safe(line, dumped(fix_summary_json(*report.fix)));
+        append_script_safe(line, json_text(fix_summary_json(*report.fix)));
     }
     line += '}';
     return line;
 }
 
+std::string json_text(const nlohmann::ordered_json& json)
+{
+    return json_text_safe(json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 std::string script_safe_json(const nlohmann::ordered_json& json)
 {
     std::string safe;
-    append_script_safe(safe, dumped(json));
+    append_script_safe(safe, json_text(json));
     return safe;
 }
 

@@ -12,9 +12,12 @@
 
 namespace stand_in {
 
-// JSON text, valid UTF-8 whatever its strings hold (bytes that are not UTF-8
-// become U+FFFD, control characters are escaped), and with no "<", so that
-// it can stand inside an HTML script element.
+// Compact JSON text as every JSON output writes it: valid UTF-8 whatever its
+// strings hold (bytes that are not UTF-8 become U+FFFD), every control
+// character and character that reorders text escaped (json_text_safe).
+std::string json_text(const nlohmann::ordered_json& json);
+
+// The same with no "<", so that it can stand inside an HTML script element.
 std::string script_safe_json(const nlohmann::ordered_json& json);
 
 // The report as one line of JSON, without its newline, script-safe as above.

@@ -1,6 +1,7 @@
 #include "sarif_output.h"
 
 #include "finding_message.h"
+#include "json_report.h"
 #include "statement_lines.h"
 #include "untrusted_text.h"
 
@@ -49,11 +50,6 @@ std::string percent_encoded(const std::string& text, const char* also_kept)
 bool is_absolute(const std::string& path)
 {
     return (!path.empty() && path[0] == '/') || (path.size() >= 2 && path[1] == ':');
-}
-
-std::string dumped(const Json& json)
-{
-    return json_text_safe(json.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 Json text_message(const std::string& text)
@@ -153,14 +149,14 @@ public:
         // The log is written a result at a time, each made in turn, rather
         // than as one document holding them all: the same text, in a small
         // part of the memory.
-        file_.write("{\"$schema\":" + dumped(schema_uri) + ",\"version\":\"2.1.0\",\"runs\":[{\"tool\":" +
-                    dumped(Json{{"driver", driver()}}) + ",\"invocations\":" + dumped(Json::array({invocation()})) +
-                    ",\"originalUriBaseIds\":" + dumped(Json{{"SRCROOT", Json{{"uri", working_folder_uri()}}}}) +
+        file_.write("{\"$schema\":" + json_text(schema_uri) + ",\"version\":\"2.1.0\",\"runs\":[{\"tool\":" +
+                    json_text(Json{{"driver", driver()}}) + ",\"invocations\":" + json_text(Json::array({invocation()})) +
+                    ",\"originalUriBaseIds\":" + json_text(Json{{"SRCROOT", Json{{"uri", working_folder_uri()}}}}) +
                     ",\"results\":[");
         for (size_t k = 0; k < kept_.size(); ++k)
-            file_.write((k > 0 ? "," : "") + dumped(result(kept_[k])));
+            file_.write((k > 0 ? "," : "") + json_text(result(kept_[k])));
         file_.write("],\"properties\":" +
-                    dumped(Json{{"resultsFound", found_}, {"resultsLeftOut", found_ - kept_.size()}}) + "}]}\n");
+                    json_text(Json{{"resultsFound", found_}, {"resultsLeftOut", found_ - kept_.size()}}) + "}]}\n");
         return {};
     }
 
