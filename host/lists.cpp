@@ -2,15 +2,15 @@
 
 #include "scene.h"
 
-#include <atomic>
-
 namespace stand_in {
 
-static std::atomic<long> live_nodes{0};
+// Counted per thread: one count shared by every job's thread would be a
+// cache line bounced between cores on every node made or freed.
+static thread_local long live_nodes = 0;
 
 long live_list_nodes()
 {
-    return live_nodes.load();
+    return live_nodes;
 }
 
 List* new_list_node(void* item, List* next)

@@ -12,7 +12,7 @@ namespace stand_in {
 List* new_list_node(void* item, List* next);
 void free_list_nodes(List* head);
 
-// Nodes made by list_add_item_head and not yet freed, over the whole process.
+// Nodes made by list_add_item_head on the calling thread, less those freed on it.
 long live_list_nodes();
 
 // "[a:1, b:2]" for a list of surfaces, in list order.
