@@ -132,6 +132,7 @@ public:
 
     // Every surface in the order it was added.
     std::vector<Surface*> surfaces();
+    size_t surface_count() const { return surfaces_.size(); }
     size_t object_count() const { return objects_.size(); }
 
     // Moves every list node, surface-vertex record and vertex into fresh

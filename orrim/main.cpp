@@ -137,6 +137,27 @@ void give_back_free_memory()
 #endif
 }
 
+// Measuring the heap is not free (the allocator walks its free lists with
+// every job's heap locked in turn), and a heap cannot grow by much more
+// than the scenes read since it was last measured: a job measures it once
+// it has read this many surfaces since it last did (a few megabytes of
+// records), not after every scene.
+class HeapLook {
+public:
+    void read(size_t surfaces) { surfaces_since_ += surfaces; }
+    void give_back_when_due()
+    {
+        if (surfaces_since_ < surfaces_between)
+            return;
+        surfaces_since_ = 0;
+        give_back_free_memory();
+    }
+
+private:
+    static constexpr size_t surfaces_between = size_t(1) << 15;
+    size_t surfaces_since_ = 0;
+};
+
 // A scene checked, in the host of its slot, before it is emitted: its
 // report, and the warnings and errors to print when it is.
 struct CheckedScene {
@@ -420,8 +441,8 @@ void stop_hosts(Hosts& hosts)
 // that a job done with a scene starts the next while the scene before it,
 // still being checked, holds up the emitting. Otherwise a scene is freed
 // as soon as it is checked and only its findings wait: a host for each
-// job, and four slots for each, so that a job is seldom held up by a large
-// scene before its own.
+// job, and many slots, so that the jobs go on past a scene that takes long
+// (what waits behind it is bounded by the scenes' sizes, not by the slots).
 struct JobLayout {
     unsigned jobs = 1;
     bool scenes_wait = true;  // a scene waits in its host until it is emitted
@@ -434,7 +455,7 @@ JobLayout job_layout(const Options& options, unsigned jobs)
     JobLayout layout;
     layout.jobs = std::max(jobs, 1u);
     layout.scenes_wait = !options.quiet || options.undo || layout.jobs == 1;
-    layout.slots = layout.jobs == 1 ? 1 : layout.scenes_wait ? layout.jobs + 1 : 4 * layout.jobs;
+    layout.slots = layout.jobs == 1 ? 1 : layout.scenes_wait ? layout.jobs + 1 : 64 * layout.jobs;
     layout.hosts = layout.scenes_wait ? layout.slots : layout.jobs;
     return layout;
 }
@@ -484,23 +505,27 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
     // Beside other jobs, a scene and its findings are freed by a job, not
     // by the emitting thread that all wait for (and in the memory of the
     // thread that made them).
+    std::vector<HeapLook> heap_looks(layout.jobs);
     const auto check = [&](unsigned worker, unsigned slot, std::size_t scene) {
         const BlockCacheScope scope(cache_of(worker));
         Host& host = host_of(worker, slot);
         checked[slot] = CheckedScene{};
         if (layout.jobs > 1) {
             open_new_scene(host);
-            give_back_free_memory();
+            heap_looks[worker].give_back_when_due();
         }
         if (layout.jobs == 1)
             stand_in::phase("start");
         run_on_scene(host, run.options, way, scenes.files[scene], checked[slot]);
-        if (!layout.scenes_wait) {
-            // Only the findings wait; what pointed into the scene goes with it.
-            for (FoundSurface& surface : checked[slot].report.found)
-                surface.surface = nullptr;
-            open_new_scene(host);
-        }
+        const size_t surfaces = host.scene.surface_count();
+        heap_looks[worker].read(surfaces);
+        if (layout.scenes_wait)
+            return CheckedSize{};
+        // Only the findings wait; what pointed into the scene goes with it.
+        for (FoundSurface& surface : checked[slot].report.found)
+            surface.surface = nullptr;
+        open_new_scene(host);
+        return CheckedSize{checked[slot].report.found.size(), surfaces};
     };
     const auto emit = [&](unsigned slot, std::size_t) {
         // One job's scene is freed here, into its cache.
@@ -512,7 +537,7 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
         if (layout.jobs == 1) {
             checked[slot] = CheckedScene{};
             open_new_scene(*host);
-            give_back_free_memory();
+            heap_looks[0].give_back_when_due();
         }
         return true;
     };

@@ -58,6 +58,7 @@ Observed run(std::size_t count, unsigned jobs, unsigned slots)
         std::this_thread::sleep_for(std::chrono::milliseconds(lengths[scene]));
         const std::lock_guard<std::mutex> lock(mutex);
         --on_worker[worker];
+        return CheckedSize{};
     };
     const auto emit = [&](unsigned slot, std::size_t scene) {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -92,6 +93,50 @@ TEST(SceneJobs, EmitsEveryScene_InListOrder_WithinTheWindow)
     }
 }
 
+// Scene 0 takes long; the others are quick and leave what they found
+// waiting behind it. Many slots let the jobs go on, but only while what
+// waits is at most the largest scene checked so far.
+TEST(SceneJobs, WhatWaitsBehindASlowScene_IsBoundedByTheLargestScene)
+{
+    struct Case {
+        std::size_t waiting, whole;  // of each quick scene
+        // Behind scene 0, at most: the largest scene, and what the jobs'
+        // scenes taken within that bound add.
+        std::size_t most_waiting;
+    };
+    const unsigned jobs = 2, slots = 64;
+    for (const Case& c : {Case{0, 0, slots - 1}, Case{1, 3, 3 + jobs}, Case{5, 5, 5 + 5 * jobs}}) {
+        SCOPED_TRACE(testing::Message() << "quick scenes leave " << c.waiting << " of " << c.whole);
+        std::mutex mutex;
+        std::size_t waiting = 0, most_waiting = 0, scenes_waiting = 0, most_scenes_waiting = 0;
+        const auto check = [&](unsigned, unsigned, std::size_t scene) {
+            if (scene == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                return CheckedSize{0, 1};
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            waiting += c.waiting;
+            most_waiting = std::max(most_waiting, waiting);
+            most_scenes_waiting = std::max(most_scenes_waiting, ++scenes_waiting);
+            return CheckedSize{c.waiting, c.whole};
+        };
+        const auto emit = [&](unsigned, std::size_t scene) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (scene > 0) {
+                waiting -= c.waiting;
+                --scenes_waiting;
+            }
+            return true;
+        };
+        EXPECT_TRUE(run_in_list_order(200, jobs, slots, check, emit));
+        // Without anything waiting, every slot but scene 0's fills up behind it.
+        if (c.waiting == 0)
+            EXPECT_GE(most_scenes_waiting, slots - 1);
+        else
+            EXPECT_LE(most_waiting, c.most_waiting);
+    }
+}
+
 TEST(SceneJobs, UsesSeveralThreads)
 {
     std::mutex mutex;
@@ -107,6 +152,7 @@ TEST(SceneJobs, UsesSeveralThreads)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         --running;
+        return CheckedSize{};
     };
     run_in_list_order(20, 3, 4, check, [](unsigned, std::size_t) { return true; });
     EXPECT_GT(threads.size(), 1u);
@@ -119,7 +165,11 @@ TEST(SceneJobs, EmitStopsTheRun)
     std::atomic<std::size_t> checked{0};
     std::vector<std::size_t> emitted;
     const bool all = run_in_list_order(
-        100, 2, 3, [&](unsigned, unsigned, std::size_t) { ++checked; },
+        100, 2, 3,
+        [&](unsigned, unsigned, std::size_t) {
+            ++checked;
+            return CheckedSize{};
+        },
         [&](unsigned, std::size_t scene) {
             emitted.push_back(scene);
             return scene < 4;
@@ -136,6 +186,7 @@ TEST(SceneJobs, ACheckThatThrowsIsThrownAgain_AfterTheWorkersStop)
         const auto check = [](unsigned, unsigned, std::size_t scene) {
             if (scene == 7)
                 throw std::runtime_error("scene 7");
+            return CheckedSize{};
         };
         std::vector<std::size_t> emitted;
         const auto emit = [&](unsigned, std::size_t scene) {

@@ -1,5 +1,6 @@
 #include "scene_jobs.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -15,7 +16,7 @@ constexpr unsigned no_slot = ~0u;
 // What the workers and the emitting thread share, under one lock.
 class Window {
 public:
-    Window(std::size_t count, unsigned slots) : slot_of_(count, no_slot)
+    Window(std::size_t count, unsigned slots) : slot_of_(count, no_slot), waiting_of_(slots, 0)
     {
         for (unsigned slot = slots; slot-- > 0;)
             free_slots_.push_back(slot);
@@ -26,7 +27,9 @@ public:
     bool take(unsigned& slot, std::size_t& scene)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stopped_ || next_ == slot_of_.size() || !free_slots_.empty(); });
+        changed_.wait(lock, [&] {
+            return stopped_ || next_ == slot_of_.size() || (!free_slots_.empty() && waiting_ <= largest_);
+        });
         if (stopped_ || next_ == slot_of_.size())
             return false;
         slot = free_slots_.back();
@@ -35,11 +38,14 @@ public:
         return true;
     }
 
-    void checked(unsigned slot, std::size_t scene)
+    void checked(unsigned slot, std::size_t scene, CheckedSize size)
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             slot_of_[scene] = slot;
+            waiting_of_[slot] = size.waiting;
+            waiting_ += size.waiting;
+            largest_ = std::max(largest_, size.whole);
         }
         changed_.notify_all();
     }
@@ -68,6 +74,8 @@ public:
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
+            waiting_ -= waiting_of_[slot];
+            waiting_of_[slot] = 0;
             free_slots_.push_back(slot);
         }
         changed_.notify_all();
@@ -89,6 +97,9 @@ private:
     std::condition_variable changed_;
     std::vector<unsigned> slot_of_;  // for each scene, the slot it was checked in
     std::vector<unsigned> free_slots_;
+    std::vector<std::size_t> waiting_of_;  // for each slot, what its scene leaves waiting
+    std::size_t waiting_ = 0;              // in all slots
+    std::size_t largest_ = 0;              // the largest scene checked so far
     std::size_t next_ = 0;  // the first scene no worker has taken
     bool stopped_ = false;
     std::exception_ptr failure_;
@@ -116,13 +127,14 @@ bool run_in_list_order(std::size_t count, unsigned jobs, unsigned slots, const C
         unsigned slot;
         std::size_t scene;
         while (window.take(slot, scene)) {
+            CheckedSize size;
             try {
-                check(worker, slot, scene);
+                size = check(worker, slot, scene);
             } catch (...) {
                 window.failed(std::current_exception());
                 return;
             }
-            window.checked(slot, scene);
+            window.checked(slot, scene, size);
         }
     };
     std::vector<std::thread> workers;

@@ -14,16 +14,27 @@
 
 namespace stand_in {
 
+// What a checked scene leaves waiting in its slot until it is emitted, and
+// how large it was while it was checked, in one measure of the caller's
+// choosing (surfaces, say: the findings left waiting, the surfaces read).
+struct CheckedSize {
+    std::size_t waiting = 0;
+    std::size_t whole = 0;
+};
+
 // Checks scene `scene` into slot `slot` on worker `worker` (from 0 to
 // jobs - 1): on that worker's thread, never two at a time in one slot or
 // on one worker.
-using CheckScene = std::function<void(unsigned worker, unsigned slot, std::size_t scene)>;
+using CheckScene = std::function<CheckedSize(unsigned worker, unsigned slot, std::size_t scene)>;
 // Hands on what the scene came to, on the calling thread, in list order;
 // false stops the run (the scenes not yet emitted are dropped).
 using EmitScene = std::function<bool(unsigned slot, std::size_t scene)>;
 
 // Checks scenes 0 to count - 1 on `jobs` threads over `slots` slots (at
-// least jobs) and emits each in turn. With one job, each scene is checked
+// least jobs) and emits each in turn. Many slots let the jobs go on past a
+// scene that takes long, but what waits behind it is bounded: a job takes
+// another scene only while what waits is at most the largest scene checked
+// so far, so that the run holds about one scene more than its jobs do. With one job, each scene is checked
 // and emitted on the calling thread, one after the other, by worker 0 in
 // slot 0.
 // Returns false when emit stopped the run. An exception a check throws is
