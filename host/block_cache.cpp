@@ -100,11 +100,20 @@ void free_system_block(void* memory, size_t bytes)
 #endif
 }
 
-void* BlockCache::take(size_t bytes, bool huge_pages)
+void* BlockCache::take(size_t& bytes, bool huge_pages)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    const auto fits = [&](const Block& block) { return block.bytes == bytes && block.huge_pages == huge_pages; };
-    const auto found = std::find_if(kept_.begin(), kept_.end(), fits);
+    // A block of another size class than asked still saves faulting in and
+    // clearing a new one, where it does not waste more than it holds.
+    const auto fits = [&](const Block& block) {
+        return block.huge_pages == huge_pages && block.bytes >= bytes && block.bytes / 2 <= bytes;
+    };
+    auto found = kept_.end();
+    for (auto block = kept_.begin(); block != kept_.end(); ++block)
+        if (fits(*block) && (found == kept_.end() || block->bytes < found->bytes))
+            found = block;
+    if (found != kept_.end())
+        bytes = found->bytes;
     handed_out_ += static_cast<long long>(bytes);
     most_handed_out_ = std::max(most_handed_out_, handed_out_);
     if (found == kept_.end()) {

@@ -27,11 +27,13 @@ public:
     BlockCache& operator=(const BlockCache&) = delete;
     ~BlockCache() { release(); }
 
-    // A kept block of `bytes` (a size block_bytes gives), asked for huge
-    // pages as `huge_pages` says; nullptr when none is kept, and then the
-    // caller allocates one (counted as handed out already) after kept blocks
-    // are freed to make room for it, as above.
-    void* take(size_t bytes, bool huge_pages);
+    // The smallest kept block of at least `bytes` (a size block_bytes
+    // gives) and at most twice that, asked for huge pages as `huge_pages`
+    // says, with `bytes` set to its size (the size to keep it with again);
+    // nullptr when none is kept, and then the caller allocates one (counted
+    // as handed out already) after kept blocks are freed to make room for
+    // it, as above.
+    void* take(size_t& bytes, bool huge_pages);
     // Keeps a block handed out by any cache, or allocated outside one.
     void keep(void* memory, size_t bytes, bool huge_pages);
     // Frees every kept block.

@@ -57,9 +57,9 @@ inline void* allocate_block(size_t& bytes, bool huge_pages)
     return memory;
 }
 
-// Frees a block allocate_block gave for `bytes` (asked or given) and
-// `huge_pages`: one from 64 kB up is kept in the thread's block cache where
-// it has one.
+// Frees a block allocate_block gave, with the size it gave (a kept block
+// handed out may be larger than asked) and `huge_pages`: one from 64 kB up
+// is kept in the thread's block cache where it has one.
 inline void free_block(void* memory, size_t bytes, bool huge_pages)
 {
     bytes = block_bytes(bytes);

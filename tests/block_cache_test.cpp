@@ -69,6 +69,50 @@ TEST(BlockCache, HandsOutAFreedBlockAgain)
     free_block(second, again, true);
 }
 
+// A request takes the smallest kept block that holds it, of its size or up
+// to twice that, and learns the block's size; a block more than twice as
+// large stays kept for a request its size.
+TEST(BlockCache, HandsOutTheSmallestKeptBlockThatHoldsTheRequest)
+{
+    struct Case {
+        std::vector<size_t> kept;
+        size_t asked;
+        size_t given;  // 0: none of the kept blocks
+    };
+    const Case cases[] = {
+        {{8 * MB}, 7 * MB, 8 * MB},
+        {{16 * MB, 8 * MB, 10 * MB}, 7 * MB, 8 * MB},
+        {{10 * MB}, 3 * MB, 0},
+        {{4 * MB}, 5 * MB, 0},
+        {{256 * 1024, 2 * MB}, 200'000, 256 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        BlockCache cache;
+        const BlockCacheScope scope(&cache);
+        std::vector<std::pair<void*, size_t>> blocks;
+        for (size_t bytes : c.kept)
+            blocks.emplace_back(allocate_block(bytes, true), bytes);
+        for (auto& [memory, bytes] : blocks)
+            free_block(memory, bytes, true);
+        size_t bytes = c.asked;
+        void* memory = allocate_block(bytes, true);
+        void* expected = nullptr;
+        for (auto& [kept, kept_bytes] : blocks)
+            if (kept_bytes == c.given)
+                expected = kept;
+        if (c.given != 0) {
+            EXPECT_EQ(memory, expected);
+            EXPECT_EQ(bytes, c.given);
+        } else {
+            for (auto& block : blocks)
+                EXPECT_NE(memory, block.first);
+            EXPECT_EQ(bytes, block_bytes(c.asked));
+        }
+        free_block(memory, bytes, true);
+    }
+}
+
 TEST(BlockCache, KeepsNothingWithoutAScope)
 {
     BlockCache cache;
