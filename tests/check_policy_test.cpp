@@ -29,7 +29,7 @@ std::vector<std::string> keys_of(const std::string& text)
     EXPECT_TRUE(stand_in::read_obj_text(text, "k.obj", host.scene, error, warning)) << error;
     std::vector<std::string> keys;
     for (const Surface* surface : host.scene.surfaces())
-        keys.push_back(stand_in::surface_key(stand_in::host_surface(surface)->owner->name, surface));
+        keys.push_back(stand_in::key_text(stand_in::surface_key(stand_in::host_surface(surface)->owner->name, surface)));
     return keys;
 }
 
@@ -115,10 +115,9 @@ TEST_F(BaselineFile, CountsEachKeyOfEachScene)
     ASSERT_TRUE(load(compact_baseline)) << error;
     const std::string a = scene("models/a.obj");
     baseline.start_run({a, ""});
-    EXPECT_EQ(baseline.match(a, {"000000000000000a", "000000000000000b", "000000000000000a", "000000000000000a",
-                                 "000000000000000b", "000000000000000c"}),
+    EXPECT_EQ(baseline.match(a, {0xa, 0xb, 0xa, 0xa, 0xb, 0xc}),
               (Newness{false, false, false, true, true, true}));
-    EXPECT_EQ(baseline.match("", {"000000000000000c", "000000000000000a"}), (Newness{false, true}));  // built-in
+    EXPECT_EQ(baseline.match("", {0xc, 0xa}), (Newness{false, true}));  // built-in
     EXPECT_EQ(baseline.surfaces(), 4u);
     EXPECT_EQ(baseline.gone(), 0u);
 }
@@ -132,10 +131,9 @@ TEST_F(BaselineFile, ReadsScenesAndKeysInAnyOrder)
                      "scene\n000000000000000c\n"
                      "scene models/a.obj\n000000000000000a 2\n000000000000000d\n")) << error;
     const std::string a = scene("models/a.obj");
-    EXPECT_EQ(baseline.match(a, {"000000000000000a", "000000000000000a", "000000000000000a", "000000000000000b",
-                                 "000000000000000d", "000000000000000c"}),
+    EXPECT_EQ(baseline.match(a, {0xa, 0xa, 0xa, 0xb, 0xd, 0xc}),
               (Newness{false, false, true, false, false, true}));
-    EXPECT_EQ(baseline.match("", {"000000000000000c"}), Newness{false});
+    EXPECT_EQ(baseline.match("", {0xc}), Newness{false});
 }
 
 // The same counts from a JSON Lines report: a key as many times as surfaces
@@ -147,8 +145,7 @@ TEST_F(BaselineFile, ReadsAnEarlierReport)
                              "\",\"surfaces\":[{\"key\":\"000000000000000a\"},{\"key\":\"000000000000000b\"},"
                              "{\"key\":\"000000000000000a\"}]}\n";
     ASSERT_TRUE(load(line + line + "{\"scene\":\"gone.obj\",\"error\":\"cannot read\"}\r\n")) << error;
-    EXPECT_EQ(baseline.match(a, {"000000000000000a", "000000000000000a", "000000000000000a", "000000000000000b"}),
-              (Newness{false, false, true, false}));
+    EXPECT_EQ(baseline.match(a, {0xa, 0xa, 0xa, 0xb}), (Newness{false, false, true, false}));
     EXPECT_TRUE(baseline.unreadable_before("gone.obj"));
     EXPECT_FALSE(baseline.unreadable_before(a));
 }
@@ -171,9 +168,9 @@ TEST_F(BaselineFile, MatchesASceneHoweverItsPathIsSpelled)
     for (const std::string& spelling : spellings) {
         stand_in::Baseline fresh;
         ASSERT_TRUE(fresh.load(path.string(), error)) << error;
-        EXPECT_EQ(fresh.match(spelling, {"000000000000000b"}), Newness{false}) << spelling;
+        EXPECT_EQ(fresh.match(spelling, {0xb}), Newness{false}) << spelling;
     }
-    EXPECT_EQ(baseline.match((folder / "a.obj").string(), {"000000000000000b"}), Newness{true});
+    EXPECT_EQ(baseline.match((folder / "a.obj").string(), {0xb}), Newness{true});
 }
 
 // A file moved or renamed keeps its surfaces: the scene whose file is gone
@@ -193,14 +190,14 @@ TEST_F(BaselineFile, LetsAMovedFileKeepItsSurfaces)
     baseline.start_run({renamed, split_off, original, copy, reads_left_out});
     // old.obj was renamed and split in two: its surfaces stay old wherever
     // they went, up to the count it had.
-    EXPECT_EQ(baseline.match(renamed, {"000000000000000a", "000000000000000a"}), (Newness{false, false}));
-    EXPECT_EQ(baseline.match(split_off, {"000000000000000b", "000000000000000a"}), (Newness{false, true}));
+    EXPECT_EQ(baseline.match(renamed, {0xa, 0xa}), (Newness{false, false}));
+    EXPECT_EQ(baseline.match(split_off, {0xb, 0xa}), (Newness{false, true}));
     // merged_away.obj's surface moved into a file that was there before.
-    EXPECT_EQ(baseline.match(original, {"00000000000000dd", "00000000000000ee"}), (Newness{false, false}));
+    EXPECT_EQ(baseline.match(original, {0xdd, 0xee}), (Newness{false, false}));
     // A file copied from one still there, and one with a left-out file's
     // surface: new.
-    EXPECT_EQ(baseline.match(copy, {"00000000000000dd"}), Newness{true});
-    EXPECT_EQ(baseline.match(reads_left_out, {"00000000000000cc"}), Newness{true});
+    EXPECT_EQ(baseline.match(copy, {0xdd}), Newness{true});
+    EXPECT_EQ(baseline.match(reads_left_out, {0xcc}), Newness{true});
     EXPECT_EQ(baseline.gone(), 0u);
 }
 
@@ -217,7 +214,7 @@ TEST_F(BaselineFile, CountsTheSurfacesNoLongerFound)
     scene("models/left_out.obj");
     const std::string a = scene("models/a.obj"), broken = scene("models/broken.obj");
     baseline.start_run({a, broken});
-    EXPECT_EQ(baseline.match(a, {"000000000000000a", "00000000000000ee"}), (Newness{false, false}));
+    EXPECT_EQ(baseline.match(a, {0xa, 0xee}), (Newness{false, false}));
     EXPECT_FALSE(baseline.unreadable_before(broken));
     EXPECT_EQ(baseline.gone(), 2u + 1u + 1u);
 }
@@ -259,10 +256,10 @@ TEST(CheckPolicy, CountsNewSurfacesAboveTheThreshold)
     stand_in::SceneReport report;
     report.scene_file = (std::filesystem::temp_directory_path() / "s.obj").string();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    report.found = {{nullptr, "a", 1, 1, 0.5, 0, "000000000000000a", {}},
-                    {nullptr, "a", 2, 2, 0.001, 0, "000000000000000b", {}},
-                    {nullptr, "a", 3, 3, std::nullopt, std::nullopt, "000000000000000c", {}},
-                    {nullptr, "a", 4, 4, nan, std::nullopt, "000000000000000d", {}}};
+    report.found = {{nullptr, "a", 1, 1, 0.5, 0, 0xa, {}},
+                    {nullptr, "a", 2, 2, 0.001, 0, 0xb, {}},
+                    {nullptr, "a", 3, 3, std::nullopt, std::nullopt, 0xc, {}},
+                    {nullptr, "a", 4, 4, nan, std::nullopt, 0xd, {}}};
     const std::string baseline_file = (std::filesystem::temp_directory_path() / "orrim_policy_baseline.txt").string();
     std::ofstream(baseline_file) << "orrim baseline 1\nscene s.obj\n000000000000000a\n";
 

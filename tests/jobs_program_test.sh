@@ -247,12 +247,15 @@ scene_of() {  # line: the scene of that line of the second part's report
 foreign='{"scene":"elsewhere/panels.obj","message":null,"select_mode":"surface","found":0,"surfaces":[]}'
 no_report_holds="where the list has it: a part is missing, or a report is of another list"
 report_lines=$(wc -l <"$out/half-2.jsonl")
+key_line=$(grep -n '"key":' "$out/half-2.jsonl" | head -n 1 | cut -d: -f1)
+[ -n "$key_line" ] || fail merge_fixture "the second part found no surface"
 for case in "scene_dropped|3d|no report given to --merge holds $(scene_of 3) $no_report_holds" \
     "scene_given_twice|3p|no report given to --merge holds $(scene_of 4) $no_report_holds" \
     "foreign_scene|3i\\$foreign|no report given to --merge holds $(scene_of 3) $no_report_holds" \
     "foreign_scene_last|\$a\\$foreign|REPORT:$((report_lines + 1)): a scene the list does not hold, or holds before (a report given twice, or of another list)" \
     "not_json|3c\\not json|REPORT:3: not a line of an orrim report" \
-    "unknown_select_mode|3s/\"select_mode\":\"[a-z]*\"/\"select_mode\":\"sideways\"/|REPORT:3: not a line of an orrim report"; do
+    "unknown_select_mode|3s/\"select_mode\":\"[a-z]*\"/\"select_mode\":\"sideways\"/|REPORT:3: not a line of an orrim report" \
+    "not_a_key|${key_line}s/\"key\":\"[0-9a-f]*\"/\"key\":\"a-key-no-more\"/|REPORT:$key_line: not a line of an orrim report"; do
     name=${case%%|*} rest=${case#*|}
     script=${rest%%|*} said=${rest#*|}
     sed "$script" "$out/half-2.jsonl" >"$out/spoilt.jsonl"

@@ -52,20 +52,13 @@ protected:
         return text.str();
     }
 
-    static stand_in::FoundSurface surface(const std::string& key, std::optional<double> deviation, int line = 1)
+    static stand_in::FoundSurface surface(std::uint64_t key, std::optional<double> deviation, int line = 1)
     {
         return {nullptr, "part", line, line, deviation, std::nullopt, key, std::nullopt};
     }
 
     std::filesystem::path folder;
 };
-
-std::string key_of(std::size_t i)
-{
-    char key[17];
-    std::snprintf(key, sizeof key, "%016zx", i);
-    return key;
-}
 
 // Beyond the most a run holds, the results of the largest deviation are
 // given, those with no plane or no finite deviation first, and the log says
@@ -77,9 +70,9 @@ TEST_F(RunOutputsTest, SarifKeepsTheLargestDeviationsUpToTheLimit)
     scenes[0].scene_file = "a.obj";
     scenes[1].scene_file = "b.obj";
     for (std::size_t i = 0; i < stand_in::sarif_result_limit + extra - 2; ++i)
-        scenes[i % 2].found.push_back(surface(key_of(i), 1.0 + double(i), int(i) + 1));
-    scenes[1].found.push_back(surface("00000000000000fe", std::nullopt));
-    scenes[0].found.push_back(surface("00000000000000ff", std::numeric_limits<double>::quiet_NaN()));
+        scenes[i % 2].found.push_back(surface(i, 1.0 + double(i), int(i) + 1));
+    scenes[1].found.push_back(surface(0xfe, std::nullopt));
+    scenes[0].found.push_back(surface(0xff, std::numeric_limits<double>::quiet_NaN()));
     const json log = json::parse(written("--sarif", scenes));
 
     const json& run = log["runs"][0];
@@ -110,8 +103,8 @@ TEST_F(RunOutputsTest, SarifGivesEachCountingSurfaceWithItsOccurrence)
 {
     stand_in::SceneReport scene;
     scene.scene_file = "copies.obj";
-    scene.found = {surface("000000000000000a", 0.5, 3), surface("000000000000000a", 0.5, 9),
-                   surface("000000000000000b", 0.25, 12), surface("000000000000000a", 0.5, 20)};
+    scene.found = {surface(0xa, 0.5, 3), surface(0xa, 0.5, 9),
+                   surface(0xb, 0.25, 12), surface(0xa, 0.5, 20)};
     scene.found[2].is_new = false;
     for (stand_in::FoundSurface& found : scene.found)
         found.is_new = found.is_new.value_or(true);
@@ -135,7 +128,7 @@ TEST_F(RunOutputsTest, SarifGivesTheLinesOfAContinuedFace)
     std::ofstream(file, std::ios::binary) << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 1\r\nf 1 \\\r\n 2 \\\n 3 4\nf 1 2 3 4\n";
     stand_in::SceneReport scene;
     scene.scene_file = file;
-    scene.found = {surface("000000000000000a", 1.0, 5), surface("000000000000000b", 1.0, 8)};
+    scene.found = {surface(0xa, 1.0, 5), surface(0xb, 1.0, 8)};
     const json results = json::parse(written("--sarif", {scene}))["runs"][0]["results"];
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["region"], json::parse(R"({"startLine": 5, "endLine": 7})"));
@@ -168,7 +161,7 @@ TEST_F(RunOutputsTest, GitlabFingerprintsAreUniquePerFinding)
     scenes[0].scene_file = "a.obj";
     scenes[1].scene_file = "b.obj";
     for (int i = 0; i < 2; ++i)
-        scenes[size_t(i)].found = {surface("000000000000000a", 0.5, 3), surface("000000000000000a", 0.5, 9)};
+        scenes[size_t(i)].found = {surface(0xa, 0.5, 3), surface(0xa, 0.5, 9)};
     scenes[2].scene_file = "broken.obj";
     scenes[2].error = "cannot read";
     const json issues = json::parse(written("--gitlab", scenes));

@@ -291,16 +291,14 @@ bool Baseline::take_from_moved_away(std::uint64_t key)
     return false;
 }
 
-std::vector<bool> Baseline::match(const std::string& scene_file, const std::vector<std::string>& keys)
+std::vector<bool> Baseline::match(const std::string& scene_file, const std::vector<std::uint64_t>& keys)
 {
     const long scene = find_scene(scene_file);
     if (scene >= 0)
         scenes_[size_t(scene)].state = State::matched;
     std::vector<bool> is_new(keys.size(), true);
     for (size_t i = 0; i < keys.size(); ++i) {
-        std::uint64_t key = 0;
-        if (!key_value(keys[i], key))
-            continue;
+        const std::uint64_t key = keys[i];
         const bool old = (scene >= 0 && take_from_scene(scenes_[size_t(scene)], key)) || take_from_moved_away(key);
         is_new[i] = !old;
     }

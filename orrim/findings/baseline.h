@@ -67,7 +67,7 @@ public:
     // baseline lacks it. The first surfaces of a key are the old ones, up to
     // the number the scene had, then those the scenes whose files moved away
     // still lend. Called once for each scene of the run, in the run's order.
-    std::vector<bool> match(const std::string& scene_file, const std::vector<std::string>& keys);
+    std::vector<bool> match(const std::string& scene_file, const std::vector<std::uint64_t>& keys);
 
     // A scene that could not be read in this run: whether the baseline says
     // it could not be read then either. Its surfaces in the baseline are not

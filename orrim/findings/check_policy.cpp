@@ -33,7 +33,7 @@ void mark_new(const CheckPolicy& policy, SceneReport& report)
     }
     // In the order of the file: of two copies of a face, the later is new.
     const std::vector<std::size_t> order = in_file_order(report);
-    std::vector<std::string> keys;
+    std::vector<std::uint64_t> keys;
     keys.reserve(order.size());
     for (const std::size_t i : order)
         keys.push_back(report.found[i].key);

@@ -35,7 +35,7 @@ struct FoundSurface {
     // points a person; none where there is no plane or the deviation is not
     // finite.
     std::optional<int> farthest_corner;
-    std::string key;  // identifies it across edits elsewhere in its file: see surface_key.h
+    std::uint64_t key;  // identifies it across edits elsewhere in its file: see surface_key.h
     // With a baseline: whether the baseline lacks it. Unset without one.
     std::optional<bool> is_new;
 };

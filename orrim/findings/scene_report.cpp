@@ -36,7 +36,7 @@ std::vector<std::size_t> in_file_order(const SceneReport& report)
 
 std::vector<int> key_occurrences(const SceneReport& report)
 {
-    std::unordered_map<std::string, int> seen;
+    std::unordered_map<std::uint64_t, int> seen;
     std::vector<int> occurrences(report.found.size());
     for (const std::size_t i : in_file_order(report))
         occurrences[i] = ++seen[report.found[i].key];

@@ -28,12 +28,12 @@ std::uint64_t object_key_start(std::string_view object)
     return fnv1a(object, fnv1a(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes)));
 }
 
-std::string surface_key(const std::string& object, const Surface* surface)
+std::uint64_t surface_key(const std::string& object, const Surface* surface)
 {
     return surface_key(object_key_start(object), surface);
 }
 
-std::string surface_key(std::uint64_t object_start, const Surface* surface)
+std::uint64_t surface_key(std::uint64_t object_start, const Surface* surface)
 {
     // Each corner's x, y and z as stored, little-endian.
     std::uint64_t hash = object_start;
@@ -46,10 +46,15 @@ std::string surface_key(std::uint64_t object_start, const Surface* surface)
                 hash = (hash ^ (bits & 0xff)) * 0x100000001b3ull;
         }
     }
+    return hash;
+}
+
+std::string key_text(std::uint64_t key)
+{
     static const char digits[] = "0123456789abcdef";
     std::string text(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4)
-        text[size_t(i)] = digits[hash & 0xf];
+    for (int i = 15; i >= 0; --i, key >>= 4)
+        text[size_t(i)] = digits[key & 0xf];
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "merged_reports.h"
 
+#include "baseline.h"
 #include "untrusted_text.h"
 
 #include <cerrno>
@@ -142,7 +143,8 @@ FoundSurface surface_from_json(const nlohmann::json& json)
     surface.line = json.at("line").is_null() ? 0 : json.at("line").get<int>();
     if (!json.at("deviation").is_null())
         surface.deviation = json.at("deviation").get<double>();
-    surface.key = json.at("key").get<std::string>();
+    if (!key_value(json.at("key").get<std::string>(), surface.key))
+        throw std::runtime_error("a key that is not sixteen hexadecimal digits");
     return surface;
 }
 

@@ -31,9 +31,7 @@ public:
         } else {
             std::vector<std::uint64_t> keys;
             for (const FoundSurface& surface : report.found) {
-                std::uint64_t value = 0;
-                key_value(surface.key, value);
-                keys.push_back(value);
+                keys.push_back(surface.key);
                 new_surfaces_ += surface.is_new.value_or(false) ? 1 : 0;
             }
             std::sort(keys.begin(), keys.end());

@@ -1,5 +1,6 @@
 #include "json_report.h"
 
+#include "surface_key.h"
 #include "untrusted_text.h"
 
 #include <charconv>
@@ -12,7 +13,7 @@ namespace {
 // "key", and with a baseline "new": whether the baseline lacks the surface.
 void add_key_and_newness(nlohmann::ordered_json& json, const FoundSurface& surface)
 {
-    json["key"] = surface.key;
+    json["key"] = key_text(surface.key);
     if (surface.is_new)
         json["new"] = *surface.is_new;
 }

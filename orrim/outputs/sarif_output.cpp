@@ -3,6 +3,7 @@
 #include "finding_message.h"
 #include "json_report.h"
 #include "statement_lines.h"
+#include "surface_key.h"
 #include "untrusted_text.h"
 
 #include <nlohmann/json.hpp>
@@ -137,7 +138,7 @@ public:
             if (scene < 0)
                 scene = add_scene(report.scene_file);
             keep({rank, order, std::size_t(scene), surface.line, surface.face, printable(surface.object),
-                  finding_message(surface), surface.key + ":" + std::to_string(occurrences[i]), surface.deviation,
+                  finding_message(surface), key_text(surface.key) + ":" + std::to_string(occurrences[i]), surface.deviation,
                   surface.is_new});
         }
     }

@@ -41,7 +41,7 @@ struct FixedScene {
         read(vertices + "f 1 2 4\nf 1 2 3 4\nf 2 5 6 7 3\n", scene);
         read(vertices + fixed_text, fixed);
         const std::vector<Surface*> surfaces = scene.surfaces();
-        report.found = {{surfaces[1], "", 2, 9, 0.25, 3, "", {}}, {surfaces[2], "", 3, 10, {}, {}, "", {}}};
+        report.found = {{surfaces[1], "", 2, 9, 0.25, 3, 0, {}}, {surfaces[2], "", 3, 10, {}, {}, 0, {}}};
         stand_in::FixSummary summary;
         summary.surfaces = std::move(fixes);
         report.fix = summary;
