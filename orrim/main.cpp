@@ -268,7 +268,7 @@ bool write_fixed_scene(const Host& host, const Options& options, const CheckPoli
     std::string error;
     const bool written =
         fix_scene_file(host, report, to_mend, {options.fix_file, options.max_move, options.keep_faces}, fix, error);
-    report.fix = fix;
+    report.fix = std::move(fix);
     if (!written)
         print_error(error);
     return written;

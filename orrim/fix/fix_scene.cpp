@@ -136,20 +136,19 @@ bool check_and_write(PluginJudge& judge, const Host& host, const std::string& fi
 
 std::vector<SurfaceFix> surface_fixes(const std::vector<MendedFace>& mended, const Flattening& flattening)
 {
-    std::vector<SurfaceFix> fixes;
+    std::vector<SurfaceFix> fixes(mended.size());
     for (size_t i = 0; i < mended.size(); ++i) {
         const MendedFace& face = mended[i];
-        SurfaceFix fix;
+        SurfaceFix& fix = fixes[i];
         fix.done = face.done;
         fix.pieces = face.done == SurfaceFix::Done::split ? int(face.pieces.size()) : 1;
         fix.reason = face.reason;
-        fixes.push_back(fix);
         if (i < flattening.faces.size()) {
             const FaceFlattening& flat = flattening.faces[i];
-            fixes.back().moved = flat.moved;
-            fixes.back().largest_move = flat.largest_move;
+            fix.moved = flat.moved;
+            fix.largest_move = flat.largest_move;
             if (face.done != SurfaceFix::Done::kept)
-                fixes.back().not_flattened = flat.why_not;
+                fix.not_flattened = flat.why_not;
         }
     }
     return fixes;
@@ -307,6 +306,7 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::vecto
         add_flattening(flattening, settings, summary);
 
     std::vector<FaceToWrite> to_write;
+    to_write.reserve(report.found.size());
     for (size_t i = 0; i < report.found.size(); ++i)
         to_write.push_back({report.found[i].line, &scan.statements.at(report.found[i].line), &mended[i]});
     std::vector<int> unfixed_lines;
