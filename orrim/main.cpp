@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -163,6 +164,9 @@ private:
 struct CheckedScene {
     SceneReport report;
     std::vector<std::string> problems;
+    // Its text, made before the scene was freed, where the fix freed it
+    // before reading back what it wrote.
+    std::optional<std::string> scene_text;
 };
 
 // How scenes are read: alone, a large file is read on every core, with its
@@ -256,18 +260,39 @@ bool write_views(Host& host, const Options& options, const SceneReport& report)
     return written;
 }
 
+// Whether anything after the fix needs the scene itself: the views draw it,
+// --undo undoes the selection on it.
+bool scene_needed_after_fix(const Options& options)
+{
+    return !options.view_file.empty() || !options.svg_file.empty() || options.undo;
+}
+
+// Frees the scene, keeping its text to be printed and its findings without
+// what pointed into it.
+void free_scene_keeping_text(Host& host, const Options& options, CheckedScene& checked)
+{
+    if (!options.quiet)
+        checked.scene_text = scene_report_text(host, checked.report);
+    for (FoundSurface& surface : checked.report.found)
+        surface.surface = nullptr;
+    open_new_scene(host);
+}
+
 // With --fix: writes the fixed copy of the scene file, mending the found
 // surfaces that count under the policy and keeping the others, and keeps
 // what was done in the report; false when it was not written.
-bool write_fixed_scene(const Host& host, const Options& options, const CheckPolicy& policy, SceneReport& report)
+bool write_fixed_scene(Host& host, const Options& options, const CheckPolicy& policy, CheckedScene& checked)
 {
+    SceneReport& report = checked.report;
     std::vector<bool> to_mend;
     for (const FoundSurface& surface : report.found)
         to_mend.push_back(counts_by_policy(policy, surface));
+    FixSettings settings{options.fix_file, options.max_move, options.keep_faces, {}};
+    if (!scene_needed_after_fix(options))
+        settings.scene_done = [&] { free_scene_keeping_text(host, options, checked); };
     FixSummary fix;
     std::string error;
-    const bool written =
-        fix_scene_file(host, report, to_mend, {options.fix_file, options.max_move, options.keep_faces}, fix, error);
+    const bool written = fix_scene_file(host, report, to_mend, settings, fix, error);
     report.fix = std::move(fix);
     if (!written)
         print_error(error);
@@ -376,7 +401,7 @@ void finish_scene(Host* host, const Options& options, const CheckPolicy& policy,
     // The fix starts from the scene as it was read; the views show what the
     // command selected, before any undo, and come after the fix, whose page
     // shows the fixed model.
-    if (!options.fix_file.empty() && !write_fixed_scene(*host, options, policy, report))
+    if (!options.fix_file.empty() && !write_fixed_scene(*host, options, policy, checked))
         status = failed;
     if (!write_views(*host, options, report))
         status = failed;
@@ -384,9 +409,10 @@ void finish_scene(Host* host, const Options& options, const CheckPolicy& policy,
 
 // What a checked scene comes to, in the run's order: the policy applied,
 // the status, the text, the run-wide outputs.
-void emit_scene(Run& run, Host* host, SceneReport& report, bool several)
+void emit_scene(Run& run, Host* host, CheckedScene& checked, bool several)
 {
     const Options& options = run.options;
+    SceneReport& report = checked.report;
     const std::size_t counted = count_surfaces(run.policy, report);
     run.totals.add(report, counted);
     // A scene that could not be read fails the run, unless it is a check
@@ -395,7 +421,11 @@ void emit_scene(Run& run, Host* host, SceneReport& report, bool several)
         run.status = failed;
     else if (report.error.empty() && options.check && counted > 0 && run.status == ran)
         run.status = found_non_planar;
-    if (report.error.empty() && !options.quiet && host != nullptr) {
+    if (report.error.empty() && !options.quiet && checked.scene_text) {
+        std::fwrite(checked.scene_text->data(), 1, checked.scene_text->size(), text_out);
+        if (report.fix)
+            print_fix_report(text_out, report);
+    } else if (report.error.empty() && !options.quiet && host != nullptr) {
         print_scene_report(text_out, *host, report);
         if (report.fix)
             print_fix_report(text_out, report);
@@ -532,7 +562,7 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
         const BlockCacheScope scope(layout.jobs == 1 ? cache_of(0) : nullptr);
         Host* host = layout.scenes_wait ? &hosts[slot]->host : nullptr;
         finish_scene(host, run.options, run.policy, checked[slot], run.status);
-        emit_scene(run, host, checked[slot].report, scenes.named > 1);
+        emit_scene(run, host, checked[slot], scenes.named > 1);
         stand_in::phase("emitted");
         if (layout.jobs == 1) {
             checked[slot] = CheckedScene{};
@@ -568,7 +598,7 @@ int run_merged_scenes(MergedReports& merged, Run& run, const SceneFiles& scenes)
         if (!checked.report.error.empty())
             checked.problems.push_back(checked.report.error);
         finish_scene(nullptr, run.options, run.policy, checked, run.status);
-        emit_scene(run, nullptr, checked.report, scenes.named > 1);
+        emit_scene(run, nullptr, checked, scenes.named > 1);
     }
     if (error.empty())
         merged.finish(error);

@@ -104,7 +104,7 @@ protected:
         fixed.report = report_scene(host_, scene);
         const std::string output = (directory_ / "fixed.obj").string();
         std::filesystem::remove(output);
-        fixed.written = fix_scene_file(host_, fixed.report, {}, FixSettings{output, max_move, keep_faces},
+        fixed.written = fix_scene_file(host_, fixed.report, {}, FixSettings{output, max_move, keep_faces, {}},
                                        fixed.summary, fixed.error);
         fixed.original = text;
         fixed.output = fixed.written ? read_bytes(output) : std::string();

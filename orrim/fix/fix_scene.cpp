@@ -87,8 +87,8 @@ bool find_found_statements(const std::string& text, const SceneReport& report,
 }
 
 // Reads the fixed text back and runs the command on it.
-bool check_fixed_text(PluginJudge& judge, const Host& host, const std::string& text, std::vector<int> unfixed_lines,
-                      const std::string& fixed_file, std::string& error)
+bool check_fixed_text(PluginJudge& judge, size_t scene_objects, const std::string& text,
+                      std::vector<int> unfixed_lines, const std::string& fixed_file, std::string& error)
 {
     std::vector<int> found_lines;
     size_t objects = 0;
@@ -104,9 +104,9 @@ bool check_fixed_text(PluginJudge& judge, const Host& host, const std::string& t
                 fixed_file + " not written";
         return false;
     }
-    if (objects != host.scene.object_count()) {
+    if (objects != scene_objects) {
         error = "the fixed model, read back, has " + std::to_string(objects - 1) + " objects instead of " +
-                std::to_string(host.scene.object_count() - 1) + "; " + fixed_file + " not written";
+                std::to_string(scene_objects - 1) + "; " + fixed_file + " not written";
         return false;
     }
     return true;
@@ -116,20 +116,20 @@ bool check_fixed_text(PluginJudge& judge, const Host& host, const std::string& t
 // the target's name only at the end, it is written while it is read back,
 // and taken back if it does not read back clean; a pipe or a device is
 // given nothing until it has.
-bool check_and_write(PluginJudge& judge, const Host& host, const std::string& fixed,
+bool check_and_write(PluginJudge& judge, size_t scene_objects, const std::string& fixed,
                      const std::vector<int>& unfixed_lines, const std::string& fixed_file, std::string& error)
 {
     OutputFile output;
     if (!output.open(fixed_file, error))
         return false;
     if (!output.replaces_whole()) {
-        if (!check_fixed_text(judge, host, fixed, unfixed_lines, fixed_file, error))
+        if (!check_fixed_text(judge, scene_objects, fixed, unfixed_lines, fixed_file, error))
             return false;
         output.write(fixed);
         return output.commit(error);
     }
     std::thread writer([&output, &fixed] { output.write(fixed); });
-    const bool clean = check_fixed_text(judge, host, fixed, unfixed_lines, fixed_file, error);
+    const bool clean = check_fixed_text(judge, scene_objects, fixed, unfixed_lines, fixed_file, error);
     writer.join();
     return clean && output.commit(error);
 }
@@ -319,9 +319,16 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::vecto
     scan.release();
     std::vector<MendedFace>().swap(mended);
     flattening = Flattening{};
-    give_back_free_memory();
+    const size_t scene_objects = host.scene.object_count();
+    if (settings.scene_done) {
+        // The scene is freed: the read-back takes its memory, huge pages and all.
+        settings.scene_done();
+        judge.use_huge_pages();
+    } else {
+        give_back_free_memory();
+    }
     phase("released");
-    const bool written = check_and_write(judge, host, fixed, unfixed_lines, fixed_file, error);
+    const bool written = check_and_write(judge, scene_objects, fixed, unfixed_lines, fixed_file, error);
     give_back_free_memory();  // the read-back scene's: the report still to come needs none of it
     if (!written)
         return false;
@@ -335,7 +342,7 @@ bool fix_and_write(const Host& host, const SceneReport& report, const std::vecto
 bool fix_scene_file(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,
                     const std::string& fixed_file, FixSummary& summary, std::string& error)
 {
-    return fix_scene_file(host, report, to_mend, FixSettings{fixed_file, {}, false}, summary, error);
+    return fix_scene_file(host, report, to_mend, FixSettings{fixed_file, {}, false, {}}, summary, error);
 }
 
 bool fix_scene_file(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,

@@ -12,6 +12,7 @@
 #include "host.h"
 #include "scene_report.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ struct FixSettings {
     std::string fixed_file;
     std::optional<double> max_move;  // --max-move: flatten by moving vertices this far at most first
     bool keep_faces = false;         // --keep-faces: leave what moves do not flatten as it was
+    // Where nothing after the fix needs the scene: called once the fixed
+    // text is made and before it is read back, to free the scene (and what
+    // points into it), so that the read-back's scene takes its memory
+    // instead of as much again.
+    std::function<void()> scene_done;
 };
 
 bool fix_scene_file(const Host& host, const SceneReport& report, const std::vector<bool>& to_mend,

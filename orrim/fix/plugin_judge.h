@@ -53,6 +53,9 @@ public:
     // it: the lines of the surfaces it found, and how many objects it holds.
     bool judge_text(std::string_view text, const std::string& name, std::vector<int>& found_lines,
                     std::size_t& object_count, std::string& error);
+    // Its scenes from now on take huge pages, as the checked scene's did:
+    // for a scene that takes the memory the checked scene freed.
+    void use_huge_pages() { host_.scene.set_huge_pages(true); }
 
     // How many candidates it has judged, and in how many runs of the command.
     std::size_t judged() const { return judged_; }

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cinttypes>
 #include <functional>
+#include <string_view>
 
 namespace stand_in {
 
@@ -52,10 +53,29 @@ void append_where_and_how_far(std::string& line, const FoundSurface& surface)
     line.append(new_mark(surface));
 }
 
+// Where the scene's text goes: written to a stream line by line, or kept.
+class TextSink {
+public:
+    explicit TextSink(std::FILE* out) : out_(out) {}
+    explicit TextSink(std::string& kept) : kept_(&kept) {}
+
+    void write(std::string_view text)
+    {
+        if (kept_ != nullptr)
+            kept_->append(text);
+        else
+            std::fwrite(text.data(), 1, text.size(), out_);
+    }
+
+private:
+    std::FILE* out_ = nullptr;
+    std::string* kept_ = nullptr;
+};
+
 // A line for each surface, "  object:face", and where it was found: what
 // the report holds of it. Surfaces come object by object: each object's
 // name is made printable once. Each line is put together and written whole.
-void print_surface_lines(std::FILE* out, const std::vector<const Surface*>& surfaces, const SceneReport& report)
+void print_surface_lines(TextSink& out, const std::vector<const Surface*>& surfaces, const SceneReport& report)
 {
     // Each surface's finding by its record (the first, should one be found twice).
     std::vector<std::pair<const Surface*, const FoundSurface*>> found;
@@ -81,43 +101,58 @@ void print_surface_lines(std::FILE* out, const std::vector<const Surface*>& surf
         if (entry != found.end() && entry->first == surface)
             append_where_and_how_far(line, *entry->second);
         line.append("\n");
-        std::fwrite(line.data(), 1, line.size(), out);
+        out.write(line);
     }
 }
 
-void print_selection(std::FILE* out, const Host& host, const char* heading, const SceneReport* report)
+void print_selection(TextSink& out, const Host& host, const char* heading, const SceneReport* report)
 {
     const Selection& selection = host.selection;
     const bool objects = host.select_mode == SelectMode::object;
-    std::fprintf(out, "%s (%s mode): %s\n", heading, select_mode_name(host.select_mode),
-                 counted(selection.surfaces.size() + selection.objects.size(), objects ? "object" : "surface").c_str());
+    out.write(std::string(heading) + " (" + select_mode_name(host.select_mode) + " mode): " +
+              counted(selection.surfaces.size() + selection.objects.size(), objects ? "object" : "surface") + "\n");
     const SceneReport nothing_found;
     print_surface_lines(out, {selection.surfaces.begin(), selection.surfaces.end()},
                         report != nullptr ? *report : nothing_found);
     for (const Object* object : selection.objects)
-        std::fprintf(out, "  %s\n", printable(object->name).c_str());
+        out.write("  " + printable(object->name) + "\n");
+}
+
+void print_scene_report(TextSink& out, const Host& host, const SceneReport& report)
+{
+    out.write("Scene: " + printable(scene_name(report)) + "\n");
+    for (const std::string& message : host.messages)
+        out.write("Message: " + printable(message) + "\n");
+    print_selection(out, host, "Selection", &report);
+    if (host.select_mode == SelectMode::object && !report.found.empty()) {
+        out.write("Found in them: " + counted(report.found.size(), "surface") + "\n");
+        std::vector<const Surface*> found;
+        for (const FoundSurface& surface : report.found)
+            found.push_back(surface.surface);
+        print_surface_lines(out, found, report);
+    }
 }
 
 }  // namespace
 
 void print_selection(std::FILE* out, const Host& host, const char* heading)
 {
-    print_selection(out, host, heading, nullptr);
+    TextSink sink(out);
+    print_selection(sink, host, heading, nullptr);
 }
 
 void print_scene_report(std::FILE* out, const Host& host, const SceneReport& report)
 {
-    std::fprintf(out, "Scene: %s\n", printable(scene_name(report)).c_str());
-    for (const std::string& message : host.messages)
-        std::fprintf(out, "Message: %s\n", printable(message).c_str());
-    print_selection(out, host, "Selection", &report);
-    if (host.select_mode == SelectMode::object && !report.found.empty()) {
-        std::fprintf(out, "Found in them: %s\n", counted(report.found.size(), "surface").c_str());
-        std::vector<const Surface*> found;
-        for (const FoundSurface& surface : report.found)
-            found.push_back(surface.surface);
-        print_surface_lines(out, found, report);
-    }
+    TextSink sink(out);
+    print_scene_report(sink, host, report);
+}
+
+std::string scene_report_text(const Host& host, const SceneReport& report)
+{
+    std::string text;
+    TextSink sink(text);
+    print_scene_report(sink, host, report);
+    return text;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace stand_in {
 
@@ -14,6 +15,8 @@ struct SceneReport;
 // "Scene: ...", each message, the selection and, in object mode, the
 // surfaces found in the selected objects.
 void print_scene_report(std::FILE* out, const Host& host, const SceneReport& report);
+// The same text, kept to be printed later: once the scene is freed.
+std::string scene_report_text(const Host& host, const SceneReport& report);
 
 // The selection alone under a heading ("After undo, selection").
 void print_selection(std::FILE* out, const Host& host, const char* heading);
