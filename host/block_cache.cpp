@@ -100,6 +100,38 @@ void free_system_block(void* memory, size_t bytes)
 #endif
 }
 
+bool kept_blocks_grow()
+{
+#if defined(__linux__) && !defined(ORRIM_ADDRESS_SANITIZER)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// A block of `bytes` whose start holds the pages of `memory` (a block of
+// `old_bytes`, from 2 MB up, mapped on its own), moved there without copying
+// or clearing them; nullptr (the old block as it was) where it cannot be.
+void* grow_system_block(void* memory, size_t old_bytes, size_t bytes, bool huge_pages)
+{
+#if defined(__linux__) && !defined(ORRIM_ADDRESS_SANITIZER)
+    void* grown = allocate_system_block(bytes);
+    // The old pages take the place of the new block's first old_bytes.
+    if (mremap(memory, old_bytes, old_bytes, MREMAP_MAYMOVE | MREMAP_FIXED, grown) == MAP_FAILED) {
+        free_system_block(grown, bytes);
+        return nullptr;
+    }
+#if defined(MADV_HUGEPAGE)
+    if (huge_pages)
+        madvise(grown, bytes, MADV_HUGEPAGE);
+#endif
+    return grown;
+#else
+    (void)memory, (void)old_bytes, (void)bytes, (void)huge_pages;
+    return nullptr;
+#endif
+}
+
 void* BlockCache::take(size_t& bytes, bool huge_pages)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -116,15 +148,37 @@ void* BlockCache::take(size_t& bytes, bool huge_pages)
         bytes = found->bytes;
     handed_out_ += static_cast<long long>(bytes);
     most_handed_out_ = std::max(most_handed_out_, handed_out_);
-    if (found == kept_.end()) {
-        make_room();
-        return nullptr;
-    }
+    if (found == kept_.end())
+        return grown_block(bytes, huge_pages);
     void* memory = found->memory;
     kept_bytes_ -= bytes;
     kept_.erase(found);
     ORRIM_HANDED_OUT(memory, bytes);
     return memory;
+}
+
+// A request larger than every kept block that could hold it: the largest
+// kept block of at least half of it grows into it where blocks can grow (a
+// scene read back after another, a little larger, takes the pages the
+// other had), else nullptr after room is made for a new one.
+void* BlockCache::grown_block(size_t bytes, bool huge_pages)
+{
+    const auto grows = [&](const Block& block) {
+        return block.huge_pages == huge_pages && block.bytes >= huge_block && block.bytes < bytes &&
+               block.bytes >= bytes / 2;
+    };
+    auto found = kept_.end();
+    if (kept_blocks_grow())
+        for (auto block = kept_.begin(); block != kept_.end(); ++block)
+            if (grows(*block) && (found == kept_.end() || block->bytes > found->bytes))
+                found = block;
+    void* grown = found != kept_.end() ? grow_system_block(found->memory, found->bytes, bytes, huge_pages) : nullptr;
+    if (grown != nullptr) {
+        kept_bytes_ -= found->bytes;
+        kept_.erase(found);
+    }
+    make_room();
+    return grown;
 }
 
 // Frees kept blocks, the largest first, until what is kept and handed out

@@ -30,9 +30,10 @@ public:
     // The smallest kept block of at least `bytes` (a size block_bytes
     // gives) and at most twice that, asked for huge pages as `huge_pages`
     // says, with `bytes` set to its size (the size to keep it with again);
-    // nullptr when none is kept, and then the caller allocates one (counted
-    // as handed out already) after kept blocks are freed to make room for
-    // it, as above.
+    // else, where kept blocks can grow, the largest kept block of 2 MB and
+    // at least half of `bytes`, grown to `bytes` with its pages kept; else
+    // nullptr, and then the caller allocates one (counted as handed out
+    // already) after kept blocks are freed to make room for it, as above.
     void* take(size_t& bytes, bool huge_pages);
     // Keeps a block handed out by any cache, or allocated outside one.
     void keep(void* memory, size_t bytes, bool huge_pages);
@@ -48,6 +49,7 @@ private:
         bool huge_pages;
     };
 
+    void* grown_block(size_t bytes, bool huge_pages);
     void make_room();
 
     mutable std::mutex mutex_;
@@ -76,6 +78,10 @@ size_t block_bytes(size_t bytes);
 // 64 bytes, or to a huge page from 2 MB up; and back to the system.
 void* allocate_system_block(size_t bytes);
 void free_system_block(void* memory, size_t bytes);
+
+// Whether a kept block can grow into a larger request, its pages moved, not
+// copied (on Linux, outside AddressSanitizer).
+bool kept_blocks_grow();
 
 // The cache of the calling thread, or nullptr where it has none (large
 // blocks are then freed and allocated as they come).

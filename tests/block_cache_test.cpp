@@ -113,6 +113,41 @@ TEST(BlockCache, HandsOutTheSmallestKeptBlockThatHoldsTheRequest)
     }
 }
 
+// A request larger than every kept block takes the largest kept block of
+// at least half of it, grown: its pages (and what they hold) at the start,
+// nothing copied or cleared. A block of less than half is not grown (and is
+// then freed to make room for the new one).
+TEST(BlockCache, GrowsAKeptBlockIntoALargerRequest)
+{
+    if (!stand_in::kept_blocks_grow())
+        GTEST_SKIP() << "kept blocks do not grow here";
+    struct Case {
+        size_t kept, asked;
+        bool grows;
+    };
+    for (const Case& c : {Case{8 * MB, 12 * MB, true}, Case{4 * MB, 16 * MB, false}}) {
+        SCOPED_TRACE(c.asked);
+        BlockCache cache;
+        const BlockCacheScope scope(&cache);
+        size_t kept = c.kept;
+        auto* first = static_cast<unsigned char*>(allocate_block(kept, true));
+        for (size_t i = 0; i < kept; i += 4096)
+            first[i] = static_cast<unsigned char>(i / 4096 % 251 + 1);
+        free_block(first, kept, true);
+        size_t bytes = c.asked;
+        auto* grown = static_cast<unsigned char*>(allocate_block(bytes, true));
+        EXPECT_EQ(bytes, block_bytes(c.asked));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown) % huge_block, 0u);
+        bool holds_the_old_pages = true;
+        for (size_t i = 0; i < kept; i += 4096)
+            holds_the_old_pages = holds_the_old_pages && grown[i] == i / 4096 % 251 + 1;
+        EXPECT_EQ(holds_the_old_pages, c.grows);
+        EXPECT_EQ(cache.kept_bytes(), 0u);
+        std::memset(grown, 7, bytes);  // all of it is there to write
+        free_block(grown, bytes, true);
+    }
+}
+
 TEST(BlockCache, KeepsNothingWithoutAScope)
 {
     BlockCache cache;
