@@ -53,7 +53,8 @@ other_fixes() {
     rm -f "$work/fixed.obj"
     timed "$work/other_plain" "$other" --check "$work/quads.obj" --fix "$work/fixed.obj"
     rm -f "$work/fixed.obj"
-    timed "$work/other_fix" "$other" --check "$work/quads.obj" --fix "$work/fixed.obj" --max-move "$max_move"
+    timed "$work/other_fix" "$other" --check "$work/quads.obj" --fix "$work/fixed.obj" --max-move "$max_move" \
+        --report "$work/other_report.json"
 }
 
 for run in $(seq "$runs"); do
