@@ -20,6 +20,20 @@ namespace {
 
 constexpr size_t MB = size_t(1) << 20;
 
+// Blocks of these sizes in use at once, as a scene's are, then freed (into
+// the calling thread's cache): each block and the size it was given.
+std::vector<std::pair<void*, size_t>> blocks_freed_together(std::vector<size_t> sizes)
+{
+    std::vector<std::pair<void*, size_t>> blocks;
+    for (size_t bytes : sizes) {
+        void* memory = allocate_block(bytes, true);  // bytes becomes the block's size
+        blocks.emplace_back(memory, bytes);
+    }
+    for (auto& [memory, bytes] : blocks)
+        free_block(memory, bytes, true);
+    return blocks;
+}
+
 // A block's size is what a request is rounded to, and freeing gives the
 // size again: rounding it once more must not change it, or a block would be
 // kept (and handed out) as larger or smaller than it is.
@@ -90,11 +104,7 @@ TEST(BlockCache, HandsOutTheSmallestKeptBlockThatHoldsTheRequest)
         SCOPED_TRACE(c.asked);
         BlockCache cache;
         const BlockCacheScope scope(&cache);
-        std::vector<std::pair<void*, size_t>> blocks;
-        for (size_t bytes : c.kept)
-            blocks.emplace_back(allocate_block(bytes, true), bytes);
-        for (auto& [memory, bytes] : blocks)
-            free_block(memory, bytes, true);
+        const std::vector<std::pair<void*, size_t>> blocks = blocks_freed_together(c.kept);
         size_t bytes = c.asked;
         void* memory = allocate_block(bytes, true);
         void* expected = nullptr;
@@ -182,11 +192,7 @@ TEST(BlockCache, HoldsNoMoreThanTheMostHandedOutAtOnce)
         SCOPED_TRACE(c.what);
         BlockCache cache;
         const BlockCacheScope scope(&cache);
-        std::vector<std::pair<void*, size_t>> blocks;
-        for (size_t bytes : c.scene)
-            blocks.emplace_back(allocate_block(bytes, true), bytes);
-        for (auto& [memory, bytes] : blocks)
-            free_block(memory, bytes, true);
+        blocks_freed_together(c.scene);
         size_t bytes = c.next;
         void* memory = allocate_block(bytes, true);
         EXPECT_EQ(cache.kept_bytes(), c.kept_after);
