@@ -244,10 +244,13 @@ bool read_number(const std::string& text, double& number)
 
 bool read_count(const std::string& text, unsigned most, unsigned& count)
 {
-    double number = 0;
-    if (!read_number(text, number) || number < 1 || number > most || number != std::floor(number))
+    // Digits only: no sign, no space, no exponent ("1e1" is not a count).
+    unsigned number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, problem] = std::from_chars(text.data(), end, number);
+    if (problem != std::errc() || stop != end || number < 1 || number > most)
         return false;
-    count = unsigned(number);
+    count = number;
     return true;
 }
 

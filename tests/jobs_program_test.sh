@@ -344,8 +344,8 @@ fi
 
 # --- bad values ---
 
-for bad in "--jobs 0" "--jobs -1" "--jobs two" "--jobs 1.5" "--jobs 0x2" "--jobs 100000" \
-    "--shard 0/2" "--shard 3/2" "--shard 1/0" "--shard 2" "--shard a/b" "--shard 1/2/3" "--shard /2" \
+for bad in "--jobs 0" "--jobs -1" "--jobs two" "--jobs 1.5" "--jobs 0x2" "--jobs 100000" "--jobs 1e1" "--jobs +2" \
+    "--shard 0/2" "--shard 3/2" "--shard 1/0" "--shard 2" "--shard a/b" "--shard 1/2/3" "--shard /2" "--shard 1e0/2" \
     "--shard 1/2 --shard 2/2" "--merge $out/half-1.jsonl --shard 1/2" "--merge $out/half-1.jsonl --fix f.obj" \
     "--merge - --merge -" "--merge - --files-from -" "--files-from - --merge $out/half-1.jsonl --merge -"; do
     run_program $bad "$data/bent_panels.obj"
