@@ -1,6 +1,7 @@
 // Reads one OBJ file with one reader, four times over, and prints how long
 // the first read took (in a fresh process, its memory new to it), the median
-// of the other three (the memory the first freed taken again) and the
+// of the other three (the memory the first freed taken again: for orrim's
+// reader, the scene's blocks kept as a run over many scenes keeps them) and the
 // process's peak memory during the first: orrim's reader (the file into the stand-in host's
 // scene), tinyobjloader or assimp (Debian's builds: the file into their own
 // tables, polygons kept as they are, no materials' file needed). Each read
@@ -10,6 +11,7 @@
 // prints "FIRST_SECONDS MEDIAN_SECONDS PEAK_KB FACES". THREADS, for orrim's
 // reader: how many it may use (all the process may use unless given; the
 // others use one).
+#include "block_cache.h"
 #include "obj_reader.h"
 
 #include <assimp/Importer.hpp>
@@ -95,6 +97,11 @@ int main(int argc, char** argv)
     std::vector<double> seconds;
     long faces = 0;
     long peak_kb = 0;
+    // As in a run over many scenes, the scene's large blocks are kept for
+    // the next read: without it they go back to the system when freed, and
+    // every read would take new memory.
+    stand_in::BlockCache cache;
+    const stand_in::BlockCacheScope scope(&cache);
     for (int i = 0; i < 4; ++i) {
         const auto start = std::chrono::steady_clock::now();
         faces = read(argv[2]);
