@@ -255,7 +255,8 @@ for case in "scene_dropped|3d|no report given to --merge holds $(scene_of 3) $no
     "foreign_scene_last|\$a\\$foreign|REPORT:$((report_lines + 1)): a scene the list does not hold, or holds before (a report given twice, or of another list)" \
     "not_json|3c\\not json|REPORT:3: not a line of an orrim report" \
     "unknown_select_mode|3s/\"select_mode\":\"[a-z]*\"/\"select_mode\":\"sideways\"/|REPORT:3: not a line of an orrim report" \
-    "not_a_key|${key_line}s/\"key\":\"[0-9a-f]*\"/\"key\":\"a-key-no-more\"/|REPORT:$key_line: not a line of an orrim report"; do
+    "not_a_key|${key_line}s/\"key\":\"[0-9a-f]*\"/\"key\":\"a-key-no-more\"/|REPORT:$key_line: not a line of an orrim report" \
+    "found_not_listed|${key_line}s/\"found\":[0-9]*/\"found\":999999/|REPORT:$key_line: not a line of an orrim report"; do
     name=${case%%|*} rest=${case#*|}
     script=${rest%%|*} said=${rest#*|}
     sed "$script" "$out/half-2.jsonl" >"$out/spoilt.jsonl"

@@ -161,6 +161,8 @@ void report_from_json(const nlohmann::json& json, SceneReport& report)
         throw std::runtime_error("an unknown select mode");
     for (const nlohmann::json& surface : json.at("surfaces"))
         report.found.push_back(surface_from_json(surface));
+    if (json.at("found").get<std::size_t>() != report.found.size())
+        throw std::runtime_error("a count of found surfaces that is not the surfaces listed");
 }
 
 std::string cannot_read(const std::string& name)
