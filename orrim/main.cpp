@@ -421,12 +421,11 @@ void emit_scene(Run& run, Host* host, CheckedScene& checked, bool several)
         run.status = failed;
     else if (report.error.empty() && options.check && counted > 0 && run.status == ran)
         run.status = found_non_planar;
-    if (report.error.empty() && !options.quiet && checked.scene_text) {
-        std::fwrite(checked.scene_text->data(), 1, checked.scene_text->size(), text_out);
-        if (report.fix)
-            print_fix_report(text_out, report);
-    } else if (report.error.empty() && !options.quiet && host != nullptr) {
-        print_scene_report(text_out, *host, report);
+    if (report.error.empty() && !options.quiet && (checked.scene_text || host != nullptr)) {
+        if (checked.scene_text)
+            std::fwrite(checked.scene_text->data(), 1, checked.scene_text->size(), text_out);
+        else
+            print_scene_report(text_out, *host, report);
         if (report.fix)
             print_fix_report(text_out, report);
     }

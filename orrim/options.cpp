@@ -67,11 +67,17 @@ std::string take_deviation(Options& o, const std::string& v)
     return {};
 }
 
+// Whether one of the files is "-", standard input.
+bool reads_standard_input(const std::vector<std::string>& files)
+{
+    return std::find(files.begin(), files.end(), "-") != files.end();
+}
+
 std::string take_list(Options& o, const std::string& v)
 {
     if (v.empty())
         return "--files-from needs a file name (- for standard input)";
-    if (v == "-" && std::count(o.files_from.begin(), o.files_from.end(), "-") > 0)
+    if (v == "-" && reads_standard_input(o.files_from))
         return "--files-from - is given twice: standard input is read once";
     o.files_from.push_back(v);
     return {};
@@ -118,7 +124,7 @@ std::string take_merge(Options& o, const std::string& v)
 {
     if (v.empty())
         return "--merge needs a report's file name (- for standard input)";
-    if (v == "-" && std::count(o.merge_reports.begin(), o.merge_reports.end(), "-") > 0)
+    if (v == "-" && reads_standard_input(o.merge_reports))
         return "--merge - is given twice: standard input is read once";
     o.merge_reports.push_back(v);
     return {};
@@ -345,9 +351,6 @@ bool parse_options(const std::vector<std::string>& arguments, Options& options, 
         if (error.empty() && options.scene_files.empty() && options.files_from.empty())
             error = "--merge joins the reports of the parts of a list, and no list is given: give it as the parts "
                     "had it (--files-from, or the scene files)";
-        const auto reads_standard_input = [](const std::vector<std::string>& names) {
-            return std::count(names.begin(), names.end(), "-") > 0;
-        };
         if (error.empty() && reads_standard_input(options.merge_reports) && reads_standard_input(options.files_from))
             error = "--merge - and --files-from - both read standard input: give the list or the report in a file";
         if (!error.empty())

@@ -28,8 +28,10 @@ std::vector<std::string> keys_of(const std::string& text)
     std::string error, warning;
     EXPECT_TRUE(stand_in::read_obj_text(text, "k.obj", host.scene, error, warning)) << error;
     std::vector<std::string> keys;
-    for (const Surface* surface : host.scene.surfaces())
-        keys.push_back(stand_in::key_text(stand_in::surface_key(stand_in::host_surface(surface)->owner->name, surface)));
+    for (const Surface* surface : host.scene.surfaces()) {
+        const std::string& object = stand_in::host_surface(surface)->owner->name;
+        keys.push_back(stand_in::key_text(stand_in::surface_key(object, surface)));
+    }
     return keys;
 }
 

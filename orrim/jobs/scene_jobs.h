@@ -34,9 +34,9 @@ using EmitScene = std::function<bool(unsigned slot, std::size_t scene)>;
 // least jobs) and emits each in turn. Many slots let the jobs go on past a
 // scene that takes long, but what waits behind it is bounded: a job takes
 // another scene only while what waits is at most the largest scene checked
-// so far, so that the run holds about one scene more than its jobs do. With one job, each scene is checked
-// and emitted on the calling thread, one after the other, by worker 0 in
-// slot 0.
+// so far, so that the run holds about one scene more than its jobs do.
+// With one job, each scene is checked and emitted on the calling thread,
+// one after the other, by worker 0 in slot 0.
 // Returns false when emit stopped the run. An exception a check throws is
 // thrown again here once every worker has stopped.
 bool run_in_list_order(std::size_t count, unsigned jobs, unsigned slots, const CheckScene& check,

@@ -44,8 +44,9 @@ public:
         for (std::size_t i = 0; i < report.found.size(); ++i) {
             const FoundSurface& surface = report.found[i];
             if (report.counts(i))
-                write_issue(finding_message(surface), non_planar_rule, scene + key_text(surface.key) + hex(occurrences[i], 8),
-                            "major", path, surface.line > 0 ? surface.line : 1);
+                write_issue(finding_message(surface), non_planar_rule,
+                            scene + key_text(surface.key) + hex(occurrences[i], 8), "major", path,
+                            surface.line > 0 ? surface.line : 1);
         }
     }
 

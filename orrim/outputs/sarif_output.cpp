@@ -138,8 +138,8 @@ public:
             if (scene < 0)
                 scene = add_scene(report.scene_file);
             keep({rank, order, std::size_t(scene), surface.line, surface.face, printable(surface.object),
-                  finding_message(surface), key_text(surface.key) + ":" + std::to_string(occurrences[i]), surface.deviation,
-                  surface.is_new});
+                  finding_message(surface), key_text(surface.key) + ":" + std::to_string(occurrences[i]),
+                  surface.deviation, surface.is_new});
         }
     }
 
