@@ -42,7 +42,7 @@ long orrim_faces(const char* path)
         std::fprintf(stderr, "%s\n", error.c_str());
         return -1;
     }
-    return long(scene.surfaces().size());
+    return long(scene.surface_count());
 }
 
 long tinyobjloader_faces(const char* path)

@@ -42,15 +42,21 @@ inline void advise_huge_pages(void* memory, size_t bytes)
 // it is that large (and then asked to be backed by huge pages, when
 // `huge_pages`); `bytes` comes back as the block's size (block_bytes). A
 // block from 64 kB up comes from the thread's block cache where it has one.
-// Freed with free_block.
-inline void* allocate_block(size_t& bytes, bool huge_pages)
+// Freed with free_block. `reused`, where given, says whether the block was
+// kept from before (its memory written before) or is new to the process.
+inline void* allocate_block(size_t& bytes, bool huge_pages, bool* reused = nullptr)
 {
     bytes = block_bytes(bytes);
     const bool huge = bytes >= huge_block;
     BlockCache* cache = bytes >= kept_block ? current_block_cache() : nullptr;
+    if (reused != nullptr)
+        *reused = false;
     if (cache != nullptr)
-        if (void* kept = cache->take(bytes, huge_pages))
+        if (void* kept = cache->take(bytes, huge_pages)) {
+            if (reused != nullptr)
+                *reused = true;
             return kept;
+        }
     void* memory = allocate_system_block(bytes);
     if (huge && huge_pages)
         advise_huge_pages(memory, bytes);
@@ -114,12 +120,15 @@ public:
 
     // Room for count more records in one chunk of their own, placed after
     // every record appended so far; the caller writes each of them before
-    // they are read. Separate threads may write separate records.
-    T* append_block(size_t count)
+    // they are read. Separate threads may write separate records. `reused`,
+    // where given, says whether the chunk's memory was used before.
+    T* append_block(size_t count, bool* reused = nullptr)
     {
+        if (reused != nullptr)
+            *reused = false;
         if (count == 0)
             return nullptr;
-        add_chunk(count);
+        add_chunk(count, reused);
         Chunk& chunk = chunks_.back();
         chunk.size = count;
         size_ += count;
@@ -162,10 +171,10 @@ private:
     static constexpr size_t first_chunk = 256;
     static constexpr size_t largest_chunk = 8 * huge_block / sizeof(T);
 
-    void add_chunk(size_t capacity)
+    void add_chunk(size_t capacity, bool* reused = nullptr)
     {
         size_t bytes = capacity * sizeof(T);
-        void* memory = allocate_block(bytes, huge_pages_);
+        void* memory = allocate_block(bytes, huge_pages_, reused);
         try {
             chunks_.push_back(Chunk{static_cast<T*>(memory), 0, bytes / sizeof(T), bytes, huge_pages_});
         } catch (...) {

@@ -1,5 +1,8 @@
 #include "scene.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace stand_in {
 
 std::string describe(const Surface* surface)
@@ -78,8 +81,16 @@ Surface* Scene::add_surface(Object* owner, int type, const std::vector<Vertex>& 
 
 SurfaceBlock Scene::add_surface_block(size_t surfaces, size_t corners)
 {
-    return SurfaceBlock(surfaces_.append_block(surfaces), vertices_.append_block(corners),
-                        surface_vertices_.append_block(corners), nodes_.append_block(surfaces + corners));
+    bool reused[4];
+    HostSurface* surface_records = surfaces_.append_block(surfaces, &reused[0]);
+    Vertex* vertices = vertices_.append_block(corners, &reused[1]);
+    SurfaceVertex* surface_vertices = surface_vertices_.append_block(corners, &reused[2]);
+    List* nodes = nodes_.append_block(surfaces + corners, &reused[3]);
+    const size_t bytes = surfaces * sizeof(HostSurface) + corners * (sizeof(Vertex) + sizeof(SurfaceVertex)) +
+                         (surfaces + corners) * sizeof(List);
+    const bool all_reused = std::all_of(std::begin(reused), std::end(reused), [](bool r) { return r; });
+    return SurfaceBlock(surface_records, vertices, surface_vertices, nodes,
+                        all_reused && bytes >= streamed_block_bytes);
 }
 
 void Scene::append_surfaces(Object* owner, List* first, List* last, int count)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "orrim_host.h"
+#include "memory_stores.h"
 #include "records.h"
 
 #include <deque>
@@ -56,37 +57,55 @@ std::string describe(const Surface* surface);
 // is then written on its own (separate threads may write separate
 // surfaces), and each object's surfaces are put in its list in order by
 // Scene::append_surfaces.
+// Records of this many bytes are more than the caches hold.
+constexpr size_t streamed_block_bytes = size_t(16) << 20;
+
 class SurfaceBlock {
 public:
     SurfaceBlock() = default;
-    SurfaceBlock(HostSurface* surfaces, Vertex* vertices, SurfaceVertex* surface_vertices, List* nodes)
-        : surfaces_(surfaces), vertices_(vertices), surface_vertices_(surface_vertices), nodes_(nodes)
+    SurfaceBlock(HostSurface* surfaces, Vertex* vertices, SurfaceVertex* surface_vertices, List* nodes, bool streamed)
+        : surfaces_(surfaces), vertices_(vertices), surface_vertices_(surface_vertices), nodes_(nodes),
+          streamed_(streamed)
     {
     }
 
-    // Where the position of the block's corner `corner` goes, written by the
-    // caller.
-    Vertex& corner(size_t corner) { return vertices_[corner]; }
+    // Writes the position of the block's corner `corner`.
+    void set_corner(size_t corner, const Vertex& position) { store(&vertices_[corner], position); }
+
+    // The node that holds the block's surface `index` in its object's list,
+    // for a surface whose corners are the block's `count` corners from
+    // `first_corner` on.
+    List* surface_node(size_t index, size_t first_corner, unsigned short count) const
+    {
+        return &nodes_[first_corner + index + count];
+    }
 
     // Writes the block's surface `index`, whose corners are the block's
     // `count` corners from `first_corner` on: its record, its corner records
     // and its corner list. Returns the node that holds it in its object's
-    // list, whose next is null.
+    // list, whose next is `next`.
     List* write(size_t index, size_t first_corner, unsigned short count, Object* owner, int type, int face_number,
-                int source_line)
+                int source_line, List* next)
     {
         HostSurface* surface = &surfaces_[index];
-        *surface = HostSurface{{nullptr, count}, type, owner, face_number, source_line};
         // The nodes lie as add_surface makes them: the surface's corner
         // nodes, then the node that holds it in its object's list.
         List* nodes = &nodes_[first_corner + index];
         for (size_t i = 0; i < count; ++i) {
-            surface_vertices_[first_corner + i].vertex = &vertices_[first_corner + i];
-            nodes[i] = List{&surface_vertices_[first_corner + i], i + 1 < count ? &nodes[i + 1] : nullptr};
+            store(&surface_vertices_[first_corner + i], SurfaceVertex{&vertices_[first_corner + i]});
+            store(&nodes[i], List{&surface_vertices_[first_corner + i], i + 1 < count ? &nodes[i + 1] : nullptr});
         }
-        surface->record.vertices = count > 0 ? &nodes[0] : nullptr;
-        nodes[count] = List{&surface->record, nullptr};
+        store(surface, HostSurface{{count > 0 ? &nodes[0] : nullptr, count}, type, owner, face_number, source_line});
+        store(&nodes[count], List{&surface->record, next});
         return &nodes[count];
+    }
+
+    // Makes what this thread wrote visible to the threads that read the
+    // scene after it.
+    void finish() const
+    {
+        if (streamed_)
+            store_fence();
     }
 
 private:
@@ -94,6 +113,18 @@ private:
     Vertex* vertices_ = nullptr;
     SurfaceVertex* surface_vertices_ = nullptr;
     List* nodes_ = nullptr;
+    // Written past the caches: nothing reads the block before the whole
+    // scene is laid out.
+    bool streamed_ = false;
+
+    template <typename T>
+    void store(T* to, const T& value)
+    {
+        if (streamed_)
+            stream_store(to, value);
+        else
+            *to = value;
+    }
 };
 
 class Scene {
@@ -124,6 +155,10 @@ public:
 
     // Room for `surfaces` surfaces with `corners` corners in all, after
     // every surface added so far, to be written through the block.
+    // A block whose records take streamed_block_bytes or more, all in
+    // memory used before, is written past the caches. Memory new to the
+    // process is not: the system has just cleared it, so its lines are in
+    // the caches, where an ordinary store costs least.
     SurfaceBlock add_surface_block(size_t surfaces, size_t corners);
     // Puts `count` surfaces written in a block at the end of owner's list:
     // the nodes from first to last, already chained in order, whose face

@@ -281,14 +281,29 @@ TEST(ObjReader, SaysWhyAFileCannotBeRead)
     }
 }
 
-// Everything a read leaves in the scene, exactly: each object, each surface
-// with its type, line and corners (bit for bit), or the error; and the warning.
+// Each object's surfaces as its list chains them, by face number.
+std::string object_lists(Scene& scene)
+{
+    std::string out;
+    for (const List* kid = scene.world()->kids; kid != nullptr; kid = kid->next) {
+        const Object* object = static_cast<const Object*>(kid->data);
+        out += object->name + ":";
+        for (const List* node = object->surfaces; node != nullptr; node = node->next)
+            out += " " + std::to_string(stand_in::host_surface(static_cast<const Surface*>(node->data))->face_number);
+        out += "\n";
+    }
+    return out;
+}
+
+// Everything a read leaves in the scene, exactly: each object's list, each
+// surface with its type, line and corners (bit for bit), or the error; and
+// the warning.
 std::string everything(bool read, Scene& scene, const std::string& error, const std::string& warning)
 {
     if (!read)
         return "error " + error + " objects " + std::to_string(scene.object_count()) + " surfaces " +
                std::to_string(scene.surfaces().size());
-    std::string out = warning + "\n";
+    std::string out = warning + "\n" + object_lists(scene);
     for (Surface* surface : scene.surfaces()) {
         const stand_in::HostSurface* full = stand_in::host_surface(surface);
         out += stand_in::describe(surface) + " type " + std::to_string(full->type) + " line " +
@@ -388,6 +403,42 @@ TEST(ObjReaderParts, ReadALargeFileAsOneThreadDoes)
     stand_in::ObjReadOptions all_cores;
     all_cores.threads = 4;
     EXPECT_EQ(everything(text, all_cores), everything(text, one_thread()));
+}
+
+// A scene too large for the caches, read again into the blocks the first
+// read left (written past the caches, then), is what the first read gave,
+// lists and all: groups that interrupt each other, a name used again.
+TEST(ObjReader, ReadsALargeSceneAgainIntoItsBlocks)
+{
+    std::string text;
+    for (int i = 0; i < 40000; ++i)
+        text += "v " + std::to_string(i) + " " + std::to_string(i % 3) + " 0\nv " + std::to_string(i) + " 0 1\n";
+    for (int i = 0; i < 100000; ++i) {
+        if (i % 1000 == 0)
+            text += i % 3000 == 2000 ? "o a\n" : "g g" + std::to_string(i / 1000 % 2) + "\n";
+        const int first = i % 39999 * 2 + 1;
+        text += "f " + std::to_string(first) + " " + std::to_string(first + 1) + " " + std::to_string(first + 3) +
+                " " + std::to_string(first + 2) + (i % 7 == 0 ? " -1\n" : "\n");
+    }
+    stand_in::BlockCache cache;
+    const stand_in::BlockCacheScope scope(&cache);
+    std::string first;
+    {
+        Scene scene;
+        std::string error, warning;
+        const bool read = stand_in::read_obj_text(text, "p.obj", scene, error, warning, one_thread());
+        size_t corners = 0;
+        for (const Surface* surface : scene.surfaces())
+            corners += surface->vertex_count;
+        const size_t bytes = scene.surface_count() * (sizeof(stand_in::HostSurface) + sizeof(List)) +
+                             corners * (sizeof(Vertex) + sizeof(SurfaceVertex) + sizeof(List));
+        ASSERT_GE(bytes, stand_in::streamed_block_bytes);
+        first = everything(read, scene, error, warning);
+    }
+    for (const stand_in::ObjReadOptions& options : {one_thread(), in_parts_of(text.size() / 5)}) {
+        ASSERT_GT(cache.kept_bytes(), 0u);
+        EXPECT_EQ(everything(text, options), first);
+    }
 }
 
 // Progress is told on the calling thread only, rising from 0 to at most 1.

@@ -257,8 +257,8 @@ private:
         }
         const std::int32_t group = current_group();
         ++group_elements_;
-        part_.elements.push_back(Element{group, line, std::int32_t(part_.vertices.size()), std::uint16_t(count),
-                                          std::uint8_t(kind.type)});
+        part_.elements.emplace_back(group, line, std::int32_t(part_.vertices.size()), std::uint16_t(count),
+                                    std::uint8_t(kind.type));
     }
 
     // The general path: one statement, over as many lines as it goes on,

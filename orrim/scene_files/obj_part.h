@@ -21,6 +21,14 @@ namespace stand_in::obj {
 // A face, line or point statement, whose vertex indices are resolved once
 // the whole file has been read: an index may name a vertex defined later.
 struct Element {
+    // Made where it is kept, field by field: a record built elsewhere and
+    // copied whole is read back before its fields' writes have landed.
+    Element(std::int32_t group, std::int32_t line, std::int32_t vertices_before, std::uint16_t corner_count,
+            std::uint8_t type)
+        : group(group), line(line), vertices_before(vertices_before), corner_count(corner_count), type(type)
+    {
+    }
+
     std::int32_t group;            // among the part's groups
     std::int32_t line;             // of the statement's first line, counted from the part's start
     std::int32_t vertices_before;  // vertices the part defines before the statement

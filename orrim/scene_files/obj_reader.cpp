@@ -267,22 +267,37 @@ private:
         size_t corner = place.first_corner;
         const std::int32_t* index = part.corners.data();
         size_t told = 0;
-        for (const obj::Element& element : part.elements) {
+        // Open: the last node of a slot whose surfaces another slot's
+        // interrupt, whose next is set when its slot goes on.
+        std::vector<List*> open(place.slot_owner.size(), nullptr);
+        const obj::Element* const elements_end = part.elements.data() + part.elements.size();
+        for (const obj::Element* element = part.elements.data(); element != elements_end; ++element) {
             if ((surface - place.first_surface) % obj::progress_lines == 0) {
                 progress.add(surface - place.first_surface - told);
                 told = surface - place.first_surface;
             }
-            const size_t slot = place.slot_of_group[size_t(element.group)];
-            const std::int64_t before = std::int64_t(place.first_vertex) + element.vertices_before;
-            for (size_t k = 0; k < element.corner_count; ++k, ++index)
-                block.corner(corner + k) = vertices[*index > 0 ? *index - 1 : before + *index];
-            List* node = block.write(surface, corner, element.corner_count, place.slot_owner[slot], element.type,
-                                     ++faces[slot], int(place.first_line + element.line));
-            (lasts[slot] != nullptr ? lasts[slot]->next : firsts[slot]) = node;
+            const size_t slot = place.slot_of_group[size_t(element->group)];
+            const std::int64_t before = std::int64_t(place.first_vertex) + element->vertices_before;
+            for (size_t k = 0; k < element->corner_count; ++k, ++index)
+                block.set_corner(corner + k, vertices[*index > 0 ? *index - 1 : before + *index]);
+            // A node is written once, whole: where the next surface is of
+            // the same slot, its node is already known.
+            const obj::Element* following = element + 1;
+            List* next = following != elements_end && following->group == element->group
+                             ? block.surface_node(surface + 1, corner + element->corner_count, following->corner_count)
+                             : nullptr;
+            List* node = block.write(surface, corner, element->corner_count, place.slot_owner[slot], element->type,
+                                     ++faces[slot], int(place.first_line + element->line), next);
+            if (firsts[slot] == nullptr)
+                firsts[slot] = node;
+            else if (open[slot] != nullptr)
+                open[slot]->next = node;
+            open[slot] = next == nullptr ? node : nullptr;
             lasts[slot] = node;
             ++surface;
-            corner += element.corner_count;
+            corner += element->corner_count;
         }
+        block.finish();
         progress.add(part.elements.size() - told);
         LargeTable<obj::Element>().swap(part.elements);
         LargeTable<std::int32_t>().swap(part.corners);
