@@ -79,17 +79,17 @@ Surface* Scene::add_surface(Object* owner, int type, const std::vector<Vertex>& 
     return &surface->record;
 }
 
-SurfaceBlock Scene::add_surface_block(size_t surfaces, size_t corners)
+SurfaceBlock Scene::add_surface_block(size_t surfaces, size_t corners, size_t vertices)
 {
     bool reused[4];
     HostSurface* surface_records = surfaces_.append_block(surfaces, &reused[0]);
-    Vertex* vertices = vertices_.append_block(corners, &reused[1]);
+    Vertex* vertex_records = vertices_.append_block(vertices, &reused[1]);
     SurfaceVertex* surface_vertices = surface_vertices_.append_block(corners, &reused[2]);
     List* nodes = nodes_.append_block(surfaces + corners, &reused[3]);
-    const size_t bytes = surfaces * sizeof(HostSurface) + corners * (sizeof(Vertex) + sizeof(SurfaceVertex)) +
-                         (surfaces + corners) * sizeof(List);
+    const size_t bytes = surfaces * (sizeof(HostSurface) + sizeof(List)) +
+                         corners * (sizeof(SurfaceVertex) + sizeof(List)) + vertices * sizeof(Vertex);
     const bool all_reused = std::all_of(std::begin(reused), std::end(reused), [](bool r) { return r; });
-    return SurfaceBlock(surface_records, vertices, surface_vertices, nodes,
+    return SurfaceBlock(surface_records, vertex_records, surface_vertices, nodes,
                         all_reused && bytes >= streamed_block_bytes);
 }
 

@@ -69,8 +69,12 @@ public:
     {
     }
 
-    // Writes the position of the block's corner `corner`.
-    void set_corner(size_t corner, const Vertex& position) { store(&vertices_[corner], position); }
+    // Where the block's vertices go, written by the caller before the
+    // corners that refer to them.
+    Vertex* vertices() { return vertices_; }
+
+    // Makes the block's corner `corner` refer to its vertex `vertex`.
+    void set_corner(size_t corner, size_t vertex) { store(&surface_vertices_[corner], SurfaceVertex{&vertices_[vertex]}); }
 
     // The node that holds the block's surface `index` in its object's list,
     // for a surface whose corners are the block's `count` corners from
@@ -81,7 +85,7 @@ public:
     }
 
     // Writes the block's surface `index`, whose corners are the block's
-    // `count` corners from `first_corner` on: its record, its corner records
+    // `count` corners from `first_corner` on (each set before): its record
     // and its corner list. Returns the node that holds it in its object's
     // list, whose next is `next`.
     List* write(size_t index, size_t first_corner, unsigned short count, Object* owner, int type, int face_number,
@@ -91,10 +95,8 @@ public:
         // The nodes lie as add_surface makes them: the surface's corner
         // nodes, then the node that holds it in its object's list.
         List* nodes = &nodes_[first_corner + index];
-        for (size_t i = 0; i < count; ++i) {
-            store(&surface_vertices_[first_corner + i], SurfaceVertex{&vertices_[first_corner + i]});
+        for (size_t i = 0; i < count; ++i)
             store(&nodes[i], List{&surface_vertices_[first_corner + i], i + 1 < count ? &nodes[i + 1] : nullptr});
-        }
         store(surface, HostSurface{{count > 0 ? &nodes[0] : nullptr, count}, type, owner, face_number, source_line});
         store(&nodes[count], List{&surface->record, next});
         return &nodes[count];
@@ -154,12 +156,13 @@ public:
                          unsigned short vertex_count);
 
     // Room for `surfaces` surfaces with `corners` corners in all, after
-    // every surface added so far, to be written through the block.
-    // A block whose records take streamed_block_bytes or more, all in
-    // memory used before, is written past the caches. Memory new to the
-    // process is not: the system has just cleared it, so its lines are in
-    // the caches, where an ordinary store costs least.
-    SurfaceBlock add_surface_block(size_t surfaces, size_t corners);
+    // every surface added so far, whose corners refer to `vertices` vertices
+    // of their own that they share, to be written through the block. A
+    // block whose records take streamed_block_bytes or more, all in memory
+    // used before, is written past the caches. Memory new to the process is
+    // not: the system has just cleared it, so its lines are in the caches,
+    // where an ordinary store costs least.
+    SurfaceBlock add_surface_block(size_t surfaces, size_t corners, size_t vertices);
     // Puts `count` surfaces written in a block at the end of owner's list:
     // the nodes from first to last, already chained in order, whose face
     // numbers follow the surfaces the object has.

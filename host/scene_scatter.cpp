@@ -43,7 +43,8 @@ void Scene::scatter(unsigned seed)
     std::mt19937_64 random(seed);
     ShuffledSlots<List> nodes(nodes_.size(), random);
     ShuffledSlots<SurfaceVertex> surface_vertices(surface_vertices_.size(), random);
-    ShuffledSlots<Vertex> vertices(vertices_.size(), random);
+    // A vertex shared by several corners gets a slot for each of them.
+    ShuffledSlots<Vertex> vertices(surface_vertices_.size(), random);
 
     // A copy of the list in scattered nodes; copy_item gives each node's data.
     auto copy_list = [&nodes](const List* head, List*& last, auto copy_item) {

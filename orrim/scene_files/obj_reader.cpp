@@ -156,8 +156,8 @@ public:
     void add_to_scene(Scene& scene)
     {
         add_objects(scene);
-        gather_vertices();
-        SurfaceBlock block = scene.add_surface_block(surface_total_, corner_total_);
+        SurfaceBlock block = scene.add_surface_block(surface_total_, corner_total_, vertex_total_);
+        gather_vertices(block);
         std::vector<std::vector<List*>> firsts(parts_.size()), lasts(parts_.size());
         SharedProgress shared(progress_, parsing_share, 1, surface_total_);
         run_tasks(parts_.size(), threads_, [&](size_t i) { build_part(i, block, firsts[i], lasts[i], shared); });
@@ -202,17 +202,12 @@ private:
         return "";
     }
 
-    // The parts' vertices in one table, where there are several parts.
-    void gather_vertices()
+    // The parts' vertices, each part's where its own start in the block's table.
+    void gather_vertices(SurfaceBlock& block)
     {
-        if (parts_.size() == 1)
-            return;
-        // Not set to zero first: each part's thread writes its own share.
-        const size_t count = std::max<size_t>(vertex_total_, 1);
-        all_vertices_ = {LargeTableAllocator<Vertex>().allocate(count), FreeTable{count}};
-        run_tasks(parts_.size(), threads_, [this](size_t i) {
+        run_tasks(parts_.size(), threads_, [this, &block](size_t i) {
             LargeTable<Vertex>& vertices = parts_[i].vertices;
-            std::copy(vertices.begin(), vertices.end(), all_vertices_.get() + places_[i].first_vertex);
+            std::copy(vertices.begin(), vertices.end(), block.vertices() + places_[i].first_vertex);
             LargeTable<Vertex>().swap(vertices);
         });
     }
@@ -248,18 +243,12 @@ private:
         }
     }
 
-    const Vertex* vertices_of(size_t part) const
-    {
-        return all_vertices_ ? all_vertices_.get() : parts_[part].vertices.data();
-    }
-
     // Writes a part's surfaces into the block and chains each slot's in order.
     void build_part(size_t i, SurfaceBlock& block, std::vector<List*>& firsts, std::vector<List*>& lasts,
                     SharedProgress& progress)
     {
         ObjPart& part = parts_[i];
         const PartPlace& place = places_[i];
-        const Vertex* vertices = vertices_of(i);
         firsts.assign(place.slot_owner.size(), nullptr);
         lasts.assign(place.slot_owner.size(), nullptr);
         std::vector<int> faces = place.slot_faces_before;
@@ -279,7 +268,7 @@ private:
             const size_t slot = place.slot_of_group[size_t(element->group)];
             const std::int64_t before = std::int64_t(place.first_vertex) + element->vertices_before;
             for (size_t k = 0; k < element->corner_count; ++k, ++index)
-                block.set_corner(corner + k, vertices[*index > 0 ? *index - 1 : before + *index]);
+                block.set_corner(corner + k, size_t(*index > 0 ? *index - 1 : before + *index));
             // A node is written once, whole: where the next surface is of
             // the same slot, its node is already known.
             const obj::Element* following = element + 1;
@@ -311,11 +300,6 @@ private:
     size_t vertex_total_ = 0;
     size_t surface_total_ = 0;
     size_t corner_total_ = 0;
-    struct FreeTable {
-        size_t count;  // of vertices the table was allocated for
-        void operator()(Vertex* vertices) const { LargeTableAllocator<Vertex>().deallocate(vertices, count); }
-    };
-    std::unique_ptr<Vertex[], FreeTable> all_vertices_;  // the parts' vertices in one, where there are several parts
 };
 
 std::string located(const std::string& file_name, std::int64_t line, const std::string& problem)
