@@ -51,15 +51,17 @@ inline const HostSurface* host_surface(const Surface* surface)
 // "object:face", the way the host names a surface to the user.
 std::string describe(const Surface* surface);
 
-// Surfaces added all at once by a reader that knows every one of them
-// first: the records of all their corners are taken in one block per kind
-// and laid out as add_surface lays them out one after another. Each surface
-// is then written on its own (separate threads may write separate
-// surfaces), and each object's surfaces are put in its list in order by
-// Scene::append_surfaces.
 // Records of this many bytes are more than the caches hold.
 constexpr size_t streamed_block_bytes = size_t(16) << 20;
 
+// Surfaces added all at once by a reader that knows every one of them
+// first: their records are taken in one block per kind, the surfaces,
+// corner records and list nodes laid out as add_surface lays them out one
+// after another, the vertices (each shared by the corners that use it, as
+// in a mesh) in the reader's order. The vertices are written first; each
+// surface is then written on its own (separate threads may write separate
+// surfaces), and each object's surfaces are put in its list in order by
+// Scene::append_surfaces.
 class SurfaceBlock {
 public:
     SurfaceBlock() = default;
@@ -74,7 +76,10 @@ public:
     Vertex* vertices() { return vertices_; }
 
     // Makes the block's corner `corner` refer to its vertex `vertex`.
-    void set_corner(size_t corner, size_t vertex) { store(&surface_vertices_[corner], SurfaceVertex{&vertices_[vertex]}); }
+    void set_corner(size_t corner, size_t vertex)
+    {
+        store(&surface_vertices_[corner], SurfaceVertex{&vertices_[vertex]});
+    }
 
     // The node that holds the block's surface `index` in its object's list,
     // for a surface whose corners are the block's `count` corners from

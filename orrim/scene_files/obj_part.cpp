@@ -223,6 +223,9 @@ private:
     const char* element(const char* p, const char* last, const ElementKind& kind, std::int32_t line)
     {
         const size_t first_corner = part_.corners.size();
+        // How far the indices reach: the largest, and the most negative.
+        std::int32_t largest = 0;
+        std::int32_t most_back = 0;
         for (;;) {
             while (p != last && is_blank(*p))
                 ++p;
@@ -233,6 +236,8 @@ private:
                 part_.corners.resize(first_corner);
                 return nullptr;
             }
+            largest = std::max(largest, index);
+            most_back = std::min(most_back, index);
             part_.corners.push_back(index);
         }
         const size_t count = part_.corners.size() - first_corner;
@@ -240,21 +245,19 @@ private:
             part_.corners.resize(first_corner);
             return nullptr;
         }
-        add_element(kind, line, count);
+        add_element(kind, line, count, largest, most_back);
         return past(p, last);
     }
 
-    // The element whose corners are the last count of the part's, and how
-    // far they reach.
-    void add_element(const ElementKind& kind, std::int32_t line, size_t count)
+    // The element whose corners are the last count of the part's, whose
+    // largest index is `largest` and most negative `most_back` (0: none).
+    void add_element(const ElementKind& kind, std::int32_t line, size_t count, std::int32_t largest,
+                     std::int32_t most_back)
     {
-        const std::int64_t before = std::int64_t(part_.vertices.size());
-        for (auto index = part_.corners.end() - std::ptrdiff_t(count); index != part_.corners.end(); ++index) {
-            if (*index > 0)
-                part_.largest_index = std::max<std::int64_t>(part_.largest_index, *index);
-            else
-                part_.earliest_reach = std::min<std::int64_t>(part_.earliest_reach, before + *index);
-        }
+        part_.largest_index = std::max<std::int64_t>(part_.largest_index, largest);
+        if (most_back < 0)
+            part_.earliest_reach =
+                std::min<std::int64_t>(part_.earliest_reach, std::int64_t(part_.vertices.size()) + most_back);
         const std::int32_t group = current_group();
         ++group_elements_;
         part_.elements.emplace_back(group, line, std::int32_t(part_.vertices.size()), std::uint16_t(count),
@@ -367,12 +370,16 @@ private:
     {
         const size_t first_corner = part_.corners.size();
         size_t count = 0;
+        std::int32_t largest = 0;
+        std::int32_t most_back = 0;
         for (std::string_view field; words.next(field); ++count) {
             long index = 0;
             if (std::string problem = corner(field, index); !problem.empty()) {
                 part_.corners.resize(first_corner);
                 return problem;
             }
+            largest = std::max(largest, std::int32_t(index));
+            most_back = std::min(most_back, std::int32_t(index));
             part_.corners.push_back(std::int32_t(index));
         }
         if (count < kind.fewest || count > most_corners) {
@@ -382,7 +389,7 @@ private:
             return std::string(kind.what) + " needs at least " + std::to_string(kind.fewest) +
                    (kind.fewest == 1 ? " vertex" : " vertices");
         }
-        add_element(kind, line, count);
+        add_element(kind, line, count, largest, most_back);
         return "";
     }
 
