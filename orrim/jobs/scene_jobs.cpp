@@ -40,13 +40,20 @@ public:
 
     void checked(unsigned slot, std::size_t scene, CheckedSize size)
     {
+        bool awaited;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             slot_of_[scene] = slot;
             waiting_of_[slot] = size.waiting;
             waiting_ += size.waiting;
             largest_ = std::max(largest_, size.whole);
+            awaited = scene == awaited_;
         }
+        // The emitting thread is woken for the scene it waits for only, not
+        // for every scene checked ahead of it; a worker, since a larger
+        // scene may let it take another.
+        if (awaited)
+            emittable_.notify_one();
         changed_.notify_all();
     }
 
@@ -58,6 +65,7 @@ public:
                 failure_ = failure;
             stopped_ = true;
         }
+        emittable_.notify_all();
         changed_.notify_all();
     }
 
@@ -66,7 +74,8 @@ public:
     unsigned wait_for(std::size_t scene)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stopped_ || slot_of_[scene] != no_slot; });
+        awaited_ = scene;
+        emittable_.wait(lock, [&] { return stopped_ || slot_of_[scene] != no_slot; });
         return stopped_ ? no_slot : slot_of_[scene];
     }
 
@@ -87,6 +96,7 @@ public:
             const std::lock_guard<std::mutex> lock(mutex_);
             stopped_ = true;
         }
+        emittable_.notify_all();
         changed_.notify_all();
     }
 
@@ -94,13 +104,15 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable changed_;    // for the workers
+    std::condition_variable emittable_;  // for the emitting thread
     std::vector<unsigned> slot_of_;  // for each scene, the slot it was checked in
     std::vector<unsigned> free_slots_;
     std::vector<std::size_t> waiting_of_;  // for each slot, what its scene leaves waiting
     std::size_t waiting_ = 0;              // in all slots
     std::size_t largest_ = 0;              // the largest scene checked so far
     std::size_t next_ = 0;  // the first scene no worker has taken
+    std::size_t awaited_ = 0;  // the scene the emitting thread waits for
     bool stopped_ = false;
     std::exception_ptr failure_;
 };
