@@ -132,13 +132,13 @@ void* grow_system_block(void* memory, size_t old_bytes, size_t bytes, bool huge_
 #endif
 }
 
-void* BlockCache::take(size_t& bytes, bool huge_pages)
+void* BlockCache::take(size_t& bytes, BlockKind kind)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     // A block of another size class than asked still saves faulting in and
     // clearing a new one, where it does not waste more than it holds.
     const auto fits = [&](const Block& block) {
-        return block.huge_pages == huge_pages && block.bytes >= bytes && block.bytes / 2 <= bytes;
+        return block.kind == kind && block.bytes >= bytes && block.bytes / 2 <= bytes;
     };
     auto found = kept_.end();
     for (auto block = kept_.begin(); block != kept_.end(); ++block)
@@ -149,7 +149,7 @@ void* BlockCache::take(size_t& bytes, bool huge_pages)
     handed_out_ += static_cast<long long>(bytes);
     most_handed_out_ = std::max(most_handed_out_, handed_out_);
     if (found == kept_.end())
-        return grown_block(bytes, huge_pages);
+        return grown_block(bytes, kind);
     void* memory = found->memory;
     kept_bytes_ -= bytes;
     kept_.erase(found);
@@ -161,10 +161,10 @@ void* BlockCache::take(size_t& bytes, bool huge_pages)
 // kept block of at least half of it grows into it where blocks can grow (a
 // scene read back after another, a little larger, takes the pages the
 // other had), else nullptr after room is made for a new one.
-void* BlockCache::grown_block(size_t bytes, bool huge_pages)
+void* BlockCache::grown_block(size_t bytes, BlockKind kind)
 {
     const auto grows = [&](const Block& block) {
-        return block.huge_pages == huge_pages && block.bytes >= huge_block && block.bytes < bytes &&
+        return block.kind == kind && block.bytes >= huge_block && block.bytes < bytes &&
                block.bytes >= bytes / 2;
     };
     auto found = kept_.end();
@@ -172,7 +172,9 @@ void* BlockCache::grown_block(size_t bytes, bool huge_pages)
         for (auto block = kept_.begin(); block != kept_.end(); ++block)
             if (grows(*block) && (found == kept_.end() || block->bytes > found->bytes))
                 found = block;
-    void* grown = found != kept_.end() ? grow_system_block(found->memory, found->bytes, bytes, huge_pages) : nullptr;
+    void* grown = found != kept_.end()
+                      ? grow_system_block(found->memory, found->bytes, bytes, kind != BlockKind::plain_pages)
+                      : nullptr;
     if (grown != nullptr) {
         kept_bytes_ -= found->bytes;
         kept_.erase(found);
@@ -194,12 +196,12 @@ void BlockCache::make_room()
     }
 }
 
-void BlockCache::keep(void* memory, size_t bytes, bool huge_pages)
+void BlockCache::keep(void* memory, size_t bytes, BlockKind kind)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     handed_out_ -= static_cast<long long>(bytes);
     try {
-        kept_.push_back(Block{memory, bytes, huge_pages});
+        kept_.push_back(Block{memory, bytes, kind});
     } catch (const std::bad_alloc&) {
         free_system_block(memory, bytes);
         return;

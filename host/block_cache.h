@@ -20,6 +20,17 @@
 
 namespace stand_in {
 
+// What a block holds, which decides the pages it asks for and the requests
+// a kept block may meet: records on plain pages, records on huge pages, or
+// a reader's table (huge pages; room for the most a text could hold, filled
+// only in part, so kept apart from records, which fill all of theirs).
+enum class BlockKind : unsigned char { plain_pages, huge_pages, table };
+
+inline BlockKind records_kind(bool huge_pages)
+{
+    return huge_pages ? BlockKind::huge_pages : BlockKind::plain_pages;
+}
+
 class BlockCache {
 public:
     BlockCache() = default;
@@ -27,16 +38,16 @@ public:
     BlockCache& operator=(const BlockCache&) = delete;
     ~BlockCache() { release(); }
 
-    // The smallest kept block of at least `bytes` (a size block_bytes
-    // gives) and at most twice that, asked for huge pages as `huge_pages`
-    // says, with `bytes` set to its size (the size to keep it with again);
+    // The smallest kept block of `kind` of at least `bytes` (a size
+    // block_bytes gives) and at most twice that, with `bytes` set to its
+    // size (the size to keep it with again);
     // else, where kept blocks can grow, the largest kept block of 2 MB and
     // at least half of `bytes`, grown to `bytes` with its pages kept; else
     // nullptr, and then the caller allocates one (counted as handed out
     // already) after kept blocks are freed to make room for it, as above.
-    void* take(size_t& bytes, bool huge_pages);
+    void* take(size_t& bytes, BlockKind kind);
     // Keeps a block handed out by any cache, or allocated outside one.
-    void keep(void* memory, size_t bytes, bool huge_pages);
+    void keep(void* memory, size_t bytes, BlockKind kind);
     // Frees every kept block.
     void release();
 
@@ -46,10 +57,10 @@ private:
     struct Block {
         void* memory;
         size_t bytes;
-        bool huge_pages;
+        BlockKind kind;
     };
 
-    void* grown_block(size_t bytes, bool huge_pages);
+    void* grown_block(size_t bytes, BlockKind kind);
     void make_room();
 
     mutable std::mutex mutex_;

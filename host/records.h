@@ -39,12 +39,13 @@ inline void advise_huge_pages(void* memory, size_t bytes)
 }
 
 // A block of at least `bytes`, aligned to 64 bytes, or to a huge page once
-// it is that large (and then asked to be backed by huge pages, when
-// `huge_pages`); `bytes` comes back as the block's size (block_bytes). A
-// block from 64 kB up comes from the thread's block cache where it has one.
-// Freed with free_block. `reused`, where given, says whether the block was
-// kept from before (its memory written before) or is new to the process.
-inline void* allocate_block(size_t& bytes, bool huge_pages, bool* reused = nullptr)
+// it is that large (and then asked to be backed by huge pages, unless its
+// kind is plain pages); `bytes` comes back as the block's size
+// (block_bytes). A block from 64 kB up comes from the thread's block cache
+// where it has one. Freed with free_block. `reused`, where given, says
+// whether the block was kept from before (its memory written before) or is
+// new to the process.
+inline void* allocate_block(size_t& bytes, BlockKind kind, bool* reused = nullptr)
 {
     bytes = block_bytes(bytes);
     const bool huge = bytes >= huge_block;
@@ -52,28 +53,38 @@ inline void* allocate_block(size_t& bytes, bool huge_pages, bool* reused = nullp
     if (reused != nullptr)
         *reused = false;
     if (cache != nullptr)
-        if (void* kept = cache->take(bytes, huge_pages)) {
+        if (void* kept = cache->take(bytes, kind)) {
             if (reused != nullptr)
                 *reused = true;
             return kept;
         }
     void* memory = allocate_system_block(bytes);
-    if (huge && huge_pages)
+    if (huge && kind != BlockKind::plain_pages)
         advise_huge_pages(memory, bytes);
     return memory;
 }
 
+inline void* allocate_block(size_t& bytes, bool huge_pages, bool* reused = nullptr)
+{
+    return allocate_block(bytes, records_kind(huge_pages), reused);
+}
+
 // Frees a block allocate_block gave, with the size it gave (a kept block
-// handed out may be larger than asked) and `huge_pages`: one from 64 kB up
-// is kept in the thread's block cache where it has one.
-inline void free_block(void* memory, size_t bytes, bool huge_pages)
+// handed out may be larger than asked) and its kind: one from 64 kB up is
+// kept in the thread's block cache where it has one.
+inline void free_block(void* memory, size_t bytes, BlockKind kind)
 {
     bytes = block_bytes(bytes);
     BlockCache* cache = bytes >= kept_block ? current_block_cache() : nullptr;
     if (cache != nullptr)
-        cache->keep(memory, bytes, huge_pages);
+        cache->keep(memory, bytes, kind);
     else
         free_system_block(memory, bytes);
+}
+
+inline void free_block(void* memory, size_t bytes, bool huge_pages)
+{
+    free_block(memory, bytes, records_kind(huge_pages));
 }
 
 template <typename T>

@@ -233,7 +233,7 @@ private:
                 break;
             std::int32_t index = 0;
             if (!plain_corner(p, last, index) || !ends_word(p, last)) {
-                part_.corners.resize(first_corner);
+                part_.corners.truncate(first_corner);
                 return nullptr;
             }
             largest = std::max(largest, index);
@@ -242,7 +242,7 @@ private:
         }
         const size_t count = part_.corners.size() - first_corner;
         if (count < kind.fewest || count > most_corners) {
-            part_.corners.resize(first_corner);
+            part_.corners.truncate(first_corner);
             return nullptr;
         }
         add_element(kind, line, count, largest, most_back);
@@ -375,7 +375,7 @@ private:
         for (std::string_view field; words.next(field); ++count) {
             long index = 0;
             if (std::string problem = corner(field, index); !problem.empty()) {
-                part_.corners.resize(first_corner);
+                part_.corners.truncate(first_corner);
                 return problem;
             }
             largest = std::max(largest, std::int32_t(index));
@@ -383,7 +383,7 @@ private:
             part_.corners.push_back(std::int32_t(index));
         }
         if (count < kind.fewest || count > most_corners) {
-            part_.corners.resize(first_corner);
+            part_.corners.truncate(first_corner);
             if (count > most_corners)
                 return std::string(kind.what) + " has more vertices than a surface can hold (65535)";
             return std::string(kind.what) + " needs at least " + std::to_string(kind.fewest) +

@@ -208,7 +208,7 @@ private:
         run_tasks(parts_.size(), threads_, [this, &block](size_t i) {
             LargeTable<Vertex>& vertices = parts_[i].vertices;
             std::copy(vertices.begin(), vertices.end(), block.vertices() + places_[i].first_vertex);
-            LargeTable<Vertex>().swap(vertices);
+            vertices.release();
         });
     }
 
@@ -288,8 +288,8 @@ private:
         }
         block.finish();
         progress.add(part.elements.size() - told);
-        LargeTable<obj::Element>().swap(part.elements);
-        LargeTable<std::int32_t>().swap(part.corners);
+        part.elements.release();
+        part.corners.release();
     }
 
     std::vector<ObjPart> parts_;
