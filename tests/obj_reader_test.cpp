@@ -2,6 +2,7 @@
 #include "obj_reader.h"
 #include "parallel_tasks.h"
 #include "records.h"
+#include "scene_file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -535,6 +536,30 @@ TEST(ObjReader, ReadsAFileAndAFifoLikeText)
     writer.join();
     std::filesystem::remove(fifo);
 #endif
+    std::filesystem::remove(file);
+}
+
+// Small files are read into room kept from the file before, larger ones
+// mapped: a file read after a longer one, and one just past the size where
+// mapping starts, give what their text gives.
+TEST(ObjReader, ReadsFilesOfEverySizeLikeText)
+{
+    const auto faces = [](size_t bytes) {
+        std::string text = std::string(three) + "g a\n";
+        while (text.size() < bytes)
+            text += "f 1 2 3\n";
+        return text;
+    };
+    const std::string texts[] = {faces(stand_in::mapped_above - 64), std::string(three) + "f 3 2 1\n",
+                                 faces(stand_in::mapped_above + 1), std::string(three) + "f 1 3 2\n"};
+    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "sized.obj";
+    for (const std::string& text : texts) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        Scene scene;
+        std::string error, warning;
+        const bool read = stand_in::read_obj_file(file.string(), scene, error, warning);
+        EXPECT_EQ(everything(read, scene, error, warning), everything(text, one_thread())) << text.size();
+    }
     std::filesystem::remove(file);
 }
 

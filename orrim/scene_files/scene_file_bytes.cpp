@@ -31,10 +31,23 @@ bool SceneFileBytes::open(const std::string& path, std::string& error)
 
 #else
 
+namespace {
+
+// The room of the small files read on this thread, kept from one file to the
+// next (a run over many scenes reads most of them on one thread per job).
+thread_local std::string small_file_room;
+
+}  // namespace
+
 SceneFileBytes::~SceneFileBytes()
 {
     if (mapping_ != nullptr)
         munmap(const_cast<char*>(mapping_), size_);
+    // Given back unless a file that grew while it was read made it large.
+    if (room_borrowed_ && read_.capacity() <= 2 * mapped_above) {
+        read_.clear();
+        small_file_room.swap(read_);
+    }
 }
 
 namespace {
@@ -72,6 +85,27 @@ bool read_all(int fd, std::string& text)
     }
 }
 
+// A regular file of `size` bytes read into text at once; whatever the file
+// has past that size (it may grow while it is read) is read after it.
+bool read_sized(int fd, size_t size, std::string& text)
+{
+    text.resize(size);
+    size_t filled = 0;
+    while (filled < size) {
+        const ssize_t got = read(fd, &text[filled], size - filled);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        filled += size_t(got);
+    }
+    text.resize(filled);
+    return filled < size || read_all(fd, text);
+}
+
 }  // namespace
 
 bool SceneFileBytes::open(const std::string& path, std::string& error)
@@ -88,9 +122,21 @@ bool SceneFileBytes::open(const std::string& path, std::string& error)
         error = cannot_read(path, errno);
         return false;
     }
-    // A regular file with something in it is mapped (its pages come in as
-    // the threads that read its parts touch them); one the system cannot
-    // map, or that says it is empty (as files made on the fly may), is read.
+    // A small regular file is read into room this thread kept from the file
+    // before: mapping it, faulting its pages in and unmapping them costs
+    // more, and an unmapping interrupts every other thread of the process.
+    if (S_ISREG(status.st_mode) && status.st_size > 0 && size_t(status.st_size) <= mapped_above) {
+        read_.swap(small_file_room);
+        room_borrowed_ = true;
+        if (!read_sized(file.get(), size_t(status.st_size), read_)) {
+            error = cannot_read(path, errno != 0 ? errno : EIO);
+            return false;
+        }
+        return true;
+    }
+    // A larger one is mapped (its pages come in as the threads that read its
+    // parts touch them); one the system cannot map, or that says it is empty
+    // (as files made on the fly may), is read.
     if (S_ISREG(status.st_mode) && status.st_size > 0) {
         void* mapping = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, file.get(), 0);
         if (mapping != MAP_FAILED) {

@@ -1,12 +1,16 @@
-// A scene file's bytes, for reading once: a regular file mapped into memory
-// where the system can (no copy, no buffer to fill), anything else (a pipe,
-// a FIFO, a device; every file on Windows) read whole into memory.
+// A scene file's bytes, for reading once: a large regular file mapped into
+// memory where the system can (no copy, no buffer to fill), anything else (a
+// small file, a pipe, a FIFO, a device; every file on Windows) read whole
+// into memory.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace stand_in {
+
+// Regular files larger than this are mapped; smaller ones are read.
+constexpr size_t mapped_above = size_t(1) << 20;
 
 class SceneFileBytes {
 public:
@@ -23,6 +27,7 @@ private:
     const char* mapping_ = nullptr;
     size_t size_ = 0;
     std::string read_;
+    bool room_borrowed_ = false;  // read_ is this thread's room for small files, given back when done
 };
 
 // "cannot read the scene file PATH: REASON".
