@@ -83,6 +83,32 @@ TEST(BlockCache, HandsOutAFreedBlockAgain)
     free_block(second, again, true);
 }
 
+// A kept block goes only to a request of its own kind: a reader's table,
+// mostly untouched, never becomes a block of records that fill all of it,
+// nor records on plain pages one on huge pages.
+TEST(BlockCache, HandsOutAKeptBlockForItsOwnKindOnly)
+{
+    using stand_in::BlockKind;
+    const BlockKind kinds[] = {BlockKind::plain_pages, BlockKind::huge_pages, BlockKind::table};
+    for (const BlockKind kept : kinds) {
+        for (const BlockKind asked : kinds) {
+            BlockCache cache;
+            const BlockCacheScope scope(&cache);
+            size_t bytes = 4 * MB;
+            void* first = allocate_block(bytes, kept);
+            free_block(first, bytes, kept);
+            size_t again = 4 * MB;
+            bool reused = false;
+            void* second = allocate_block(again, asked, &reused);
+            EXPECT_EQ(reused, kept == asked) << int(kept) << " kept, " << int(asked) << " asked";
+            if (kept == asked) {
+                EXPECT_EQ(second, first);
+            }
+            free_block(second, again, asked);
+        }
+    }
+}
+
 // A request takes the smallest kept block that holds it, of its size or up
 // to twice that, and learns the block's size; a block more than twice as
 // large stays kept for a request its size.
