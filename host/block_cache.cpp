@@ -200,6 +200,10 @@ void BlockCache::keep(void* memory, size_t bytes, BlockKind kind)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     handed_out_ -= static_cast<long long>(bytes);
+    if (kind == BlockKind::table && !keeps_tables_) {
+        free_system_block(memory, bytes);
+        return;
+    }
     try {
         kept_.push_back(Block{memory, bytes, kind});
     } catch (const std::bad_alloc&) {
@@ -208,6 +212,12 @@ void BlockCache::keep(void* memory, size_t bytes, BlockKind kind)
     }
     kept_bytes_ += bytes;
     ORRIM_KEPT(memory, bytes);
+}
+
+void BlockCache::keep_tables(bool keep)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    keeps_tables_ = keep;
 }
 
 void BlockCache::release()

@@ -48,6 +48,10 @@ public:
     void* take(size_t& bytes, BlockKind kind);
     // Keeps a block handed out by any cache, or allocated outside one.
     void keep(void* memory, size_t bytes, BlockKind kind);
+    // Whether tables freed are kept (they are unless told otherwise): a run
+    // that reads one scene has no later scene to fill them again, and a
+    // table kept stays in memory while the scene goes on without it.
+    void keep_tables(bool keep);
     // Frees every kept block.
     void release();
 
@@ -70,6 +74,7 @@ private:
     // blocks another handed out.
     long long handed_out_ = 0;
     long long most_handed_out_ = 0;
+    bool keeps_tables_ = true;
 };
 
 // Blocks from 2 MB up are aligned to a huge page; blocks from 64 kB up are

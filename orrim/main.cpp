@@ -527,6 +527,9 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
     // then keep blocks it did not hand out, with nothing to bound them).
     const bool keep_blocks = layout.jobs == 1 || !layout.scenes_wait;
     std::vector<BlockCache> block_caches(layout.jobs);
+    // A reader's tables are kept for the next scene only where there is one.
+    for (BlockCache& cache : block_caches)
+        cache.keep_tables(scenes.files.size() > 1);
     const auto cache_of = [&](unsigned worker) { return keep_blocks ? &block_caches[worker] : nullptr; };
     const auto host_of = [&](unsigned worker, unsigned slot) -> Host& {
         return hosts[layout.scenes_wait ? slot : worker]->host;

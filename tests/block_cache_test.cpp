@@ -109,6 +109,22 @@ TEST(BlockCache, HandsOutAKeptBlockForItsOwnKindOnly)
     }
 }
 
+// A cache told not to keep tables (a run of one scene) frees them at once,
+// and still keeps records.
+TEST(BlockCache, FreesTablesWhenToldNotToKeepThem)
+{
+    using stand_in::BlockKind;
+    BlockCache cache;
+    cache.keep_tables(false);
+    const BlockCacheScope scope(&cache);
+    for (const BlockKind kind : {BlockKind::table, BlockKind::huge_pages}) {
+        size_t bytes = 4 * MB;
+        void* block = allocate_block(bytes, kind);
+        free_block(block, bytes, kind);
+        EXPECT_EQ(cache.kept_bytes(), kind == BlockKind::table ? 0 : bytes) << int(kind);
+    }
+}
+
 // A request takes the smallest kept block that holds it, of its size or up
 // to twice that, and learns the block's size; a block more than twice as
 // large stays kept for a request its size.
