@@ -249,9 +249,11 @@ no_report_holds="where the list has it: a part is missing, or a report is of ano
 report_lines=$(wc -l <"$out/half-2.jsonl")
 key_line=$(grep -n '"key":' "$out/half-2.jsonl" | head -n 1 | cut -d: -f1)
 [ -n "$key_line" ] || fail merge_fixture "the second part found no surface"
+out_of_order="its lines are not in the list's order (a line moved or given twice, or one of another list)"
 for case in "scene_dropped|3d|no report given to --merge holds $(scene_of 3) $no_report_holds" \
-    "scene_given_twice|3p|no report given to --merge holds $(scene_of 4) $no_report_holds" \
-    "foreign_scene|3i\\$foreign|no report given to --merge holds $(scene_of 3) $no_report_holds" \
+    "scene_given_twice|3p|REPORT:4: $(scene_of 3) where the list has $(scene_of 4) next, which the report holds on line 5: $out_of_order" \
+    "lines_swapped|3{h;d};4G|REPORT:3: $(scene_of 4) where the list has $(scene_of 3) next, which the report holds on line 4: $out_of_order" \
+    "foreign_scene|3i\\$foreign|REPORT:3: elsewhere/panels.obj where the list has $(scene_of 3) next, which the report holds on line 4: $out_of_order" \
     "foreign_scene_last|\$a\\$foreign|REPORT:$((report_lines + 1)): a scene the list does not hold, or holds before (a report given twice, or of another list)" \
     "not_json|3c\\not json|REPORT:3: not a line of an orrim report" \
     "unknown_select_mode|3s/\"select_mode\":\"[a-z]*\"/\"select_mode\":\"sideways\"/|REPORT:3: not a line of an orrim report" \

@@ -384,8 +384,38 @@ bool MergedReports::take(const std::string& scene_file, SceneReport& report, std
         }
         return read_next(*part, error);
     }
+    if (held_further_on(scene_file, error))
+        return false;
     error = "no report given to --merge holds " + (scene_file.empty() ? "the built-in scene" : scene_file) +
             " where the list has it: a part is missing, or a report is of another list";
+    return false;
+}
+
+// Where no report holds a scene next, one may hold it further on: that
+// report's lines are not in the list's order, and the error says so (and
+// where). Reads the reports on to their end: the merge stops here anyway.
+bool MergedReports::held_further_on(const std::string& scene_file, std::string& error)
+{
+    const std::string scene = scene_text(scene_file);
+    const auto shown = [](const std::string& text) {
+        return text == builtin_scene_text ? std::string("the built-in scene") : text;
+    };
+    for (const std::unique_ptr<Part>& part : parts_) {
+        if (!part->has_line)
+            continue;
+        const std::string held = shown(part->scene);
+        const long held_line = part->line_number;
+        std::string unread;
+        while (read_next(*part, unread) && part->has_line) {
+            if (part->scene == scene) {
+                error = part->name + ":" + std::to_string(held_line) + ": " + held + " where the list has " +
+                        shown(scene) + " next, which the report holds on line " +
+                        std::to_string(part->line_number) +
+                        ": its lines are not in the list's order (a line moved or given twice, or one of another list)";
+                return true;
+            }
+        }
+    }
     return false;
 }
 

@@ -62,6 +62,7 @@ private:
     bool read_through(const std::vector<std::string>& scene_files, std::string& error);
     bool read_again(std::string& error);
     bool read_next(Part& part, std::string& error);
+    bool held_further_on(const std::string& scene_file, std::string& error);
     std::vector<std::unique_ptr<Part>> parts_;
 };
 
