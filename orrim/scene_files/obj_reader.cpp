@@ -202,7 +202,8 @@ private:
         return "";
     }
 
-    // The parts' vertices, each part's where its own start in the block's table.
+    // Copies each part's vertices into the block's table, from the part's
+    // first vertex on, and frees the part's.
     void gather_vertices(SurfaceBlock& block)
     {
         run_tasks(parts_.size(), threads_, [this, &block](size_t i) {
@@ -256,8 +257,8 @@ private:
         size_t corner = place.first_corner;
         const std::int32_t* index = part.corners.data();
         size_t told = 0;
-        // Open: the last node of a slot whose surfaces another slot's
-        // interrupt, whose next is set when its slot goes on.
+        // For each slot, its last node where another slot's surfaces came
+        // after it: its next is set when the slot's surfaces go on.
         std::vector<List*> open(place.slot_owner.size(), nullptr);
         const obj::Element* const elements_end = part.elements.data() + part.elements.size();
         for (const obj::Element* element = part.elements.data(); element != elements_end; ++element) {
