@@ -244,7 +244,9 @@ run_in_repo merge_other_list --check --files-from list --merge "$out/half-1.json
 scene_of() {  # line: the scene of that line of the second part's report
     sed -n "$1{s/^{\"scene\":\"\([^\"]*\)\".*/\1/p;}" "$out/half-2.jsonl"
 }
-foreign='{"scene":"elsewhere/panels.obj","message":null,"select_mode":"surface","found":0,"surfaces":[]}'
+# A scene of another list, whose name a report writes with "%25" for "%":
+# errors name it as it is.
+foreign='{"scene":"elsewhere/100%25 panels.obj","message":null,"select_mode":"surface","found":0,"surfaces":[]}'
 no_report_holds="where the list has it: a part is missing, or a report is of another list"
 report_lines=$(wc -l <"$out/half-2.jsonl")
 key_line=$(grep -n '"key":' "$out/half-2.jsonl" | head -n 1 | cut -d: -f1)
@@ -253,8 +255,9 @@ out_of_order="its lines are not in the list's order (a line moved or given twice
 for case in "scene_dropped|3d|no report given to --merge holds $(scene_of 3) $no_report_holds" \
     "scene_given_twice|3p|REPORT:4: $(scene_of 3) where the list has $(scene_of 4) next, which the report holds on line 5: $out_of_order" \
     "lines_swapped|3{h;d};4G|REPORT:3: $(scene_of 4) where the list has $(scene_of 3) next, which the report holds on line 4: $out_of_order" \
-    "foreign_scene|3i\\$foreign|REPORT:3: elsewhere/panels.obj where the list has $(scene_of 3) next, which the report holds on line 4: $out_of_order" \
-    "foreign_scene_last|\$a\\$foreign|REPORT:$((report_lines + 1)): a scene the list does not hold, or holds before (a report given twice, or of another list)" \
+    "foreign_scene|3i\\$foreign|REPORT:3: elsewhere/100% panels.obj where the list has $(scene_of 3) next, which the report holds on line 4: $out_of_order" \
+    "foreign_scene_last|\$a\\$foreign|REPORT:$((report_lines + 1)): elsewhere/100% panels.obj, a scene the list does not hold (a report of another list)" \
+    "last_line_given_twice|\$p|REPORT:$((report_lines + 1)): $(scene_of "$report_lines"), which the list has before and is merged already: a line given twice" \
     "not_json|3c\\not json|REPORT:3: not a line of an orrim report" \
     "unknown_select_mode|3s/\"select_mode\":\"[a-z]*\"/\"select_mode\":\"sideways\"/|REPORT:3: not a line of an orrim report" \
     "not_a_key|${key_line}s/\"key\":\"[0-9a-f]*\"/\"key\":\"a-key-no-more\"/|REPORT:$key_line: not a line of an orrim report" \

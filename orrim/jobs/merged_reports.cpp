@@ -1,6 +1,7 @@
 #include "merged_reports.h"
 
 #include "baseline.h"
+#include "scene_paths.h"
 #include "untrusted_text.h"
 
 #include <cerrno>
@@ -129,6 +130,13 @@ std::string scene_text(const std::string& scene_file)
     return scene_file.empty() ? builtin_scene_text : path_text(scene_file);
 }
 
+// A scene as a report line names it (path_text(), or the built-in
+// scene's mark), as a person names it: its path, or "the built-in scene".
+std::string shown_scene(const std::string& text)
+{
+    return text == builtin_scene_text ? std::string("the built-in scene") : path_from_text(text);
+}
+
 std::string string_or_empty(const nlohmann::json& value)
 {
     return value.is_string() ? value.get<std::string>() : std::string();
@@ -252,9 +260,8 @@ bool MergedReports::open(const std::vector<std::string>& paths, const std::vecto
 bool MergedReports::open_parts(const std::vector<std::string>& paths, const std::vector<std::string>& scene_files,
                                std::string& error)
 {
-    std::unordered_set<std::string> listed;
     for (const std::string& scene_file : scene_files)
-        listed.insert(scene_text(scene_file));
+        listed_.insert(scene_text(scene_file));
     for (const std::string& path : paths) {
         const bool standard_input = path == "-";
         // Known before any scene is merged, where a copy of a part is found
@@ -274,7 +281,7 @@ bool MergedReports::open_parts(const std::vector<std::string>& paths, const std:
         auto part = std::make_unique<Part>();
         if (!part->open(path, error) || !read_next(*part, error))
             return false;
-        if (part->has_line && listed.count(part->scene) == 0) {
+        if (part->has_line && listed_.count(part->scene) == 0) {
             error = part->name + ":" + std::to_string(part->line_number) +
                     ": a scene the list does not hold (a report of another list)";
             return false;
@@ -397,19 +404,17 @@ bool MergedReports::take(const std::string& scene_file, SceneReport& report, std
 bool MergedReports::held_further_on(const std::string& scene_file, std::string& error)
 {
     const std::string scene = scene_text(scene_file);
-    const auto shown = [](const std::string& text) {
-        return text == builtin_scene_text ? std::string("the built-in scene") : text;
-    };
+
     for (const std::unique_ptr<Part>& part : parts_) {
         if (!part->has_line)
             continue;
-        const std::string held = shown(part->scene);
+        const std::string held = shown_scene(part->scene);
         const long held_line = part->line_number;
         std::string unread;
         while (read_next(*part, unread) && part->has_line) {
             if (part->scene == scene) {
                 error = part->name + ":" + std::to_string(held_line) + ": " + held + " where the list has " +
-                        shown(scene) + " next, which the report holds on line " +
+                        shown_scene(scene) + " next, which the report holds on line " +
                         std::to_string(part->line_number) +
                         ": its lines are not in the list's order (a line moved or given twice, or one of another list)";
                 return true;
@@ -423,8 +428,10 @@ bool MergedReports::finish(std::string& error)
 {
     for (const std::unique_ptr<Part>& part : parts_) {
         if (part->has_line) {
-            error = part->name + ":" + std::to_string(part->line_number) +
-                    ": a scene the list does not hold, or holds before (a report given twice, or of another list)";
+            error = part->name + ":" + std::to_string(part->line_number) + ": " + shown_scene(part->scene) +
+                    (listed_.count(part->scene) != 0
+                         ? ", which the list has before and is merged already: a line given twice"
+                         : ", a scene the list does not hold (a report of another list)");
             return false;
         }
     }

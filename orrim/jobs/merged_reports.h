@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace stand_in {
@@ -64,6 +65,7 @@ private:
     bool read_next(Part& part, std::string& error);
     bool held_further_on(const std::string& scene_file, std::string& error);
     std::vector<std::unique_ptr<Part>> parts_;
+    std::unordered_set<std::string> listed_;  // the list's scenes, as report lines name them
 };
 
 }  // namespace stand_in
