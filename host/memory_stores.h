@@ -6,7 +6,7 @@
 // such store, an ordinary one.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 

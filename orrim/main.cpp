@@ -267,15 +267,20 @@ bool scene_needed_after_fix(const Options& options)
     return !options.view_file.empty() || !options.svg_file.empty() || options.undo;
 }
 
-// Frees the scene, keeping its text to be printed and its findings without
-// what pointed into it.
+// Frees the scene; its findings stay, without what pointed into it.
+void free_scene_keeping_findings(Host& host, SceneReport& report)
+{
+    for (FoundSurface& surface : report.found)
+        surface.surface = nullptr;
+    open_new_scene(host);
+}
+
+// Frees the scene, keeping its text to be printed and its findings.
 void free_scene_keeping_text(Host& host, const Options& options, CheckedScene& checked)
 {
     if (!options.quiet)
         checked.scene_text = scene_report_text(host, checked.report);
-    for (FoundSurface& surface : checked.report.found)
-        surface.surface = nullptr;
-    open_new_scene(host);
+    free_scene_keeping_findings(host, checked.report);
 }
 
 // With --fix: writes the fixed copy of the scene file, mending the found
@@ -553,10 +558,8 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
         heap_looks[worker].read(surfaces);
         if (layout.scenes_wait)
             return CheckedSize{};
-        // Only the findings wait; what pointed into the scene goes with it.
-        for (FoundSurface& surface : checked[slot].report.found)
-            surface.surface = nullptr;
-        open_new_scene(host);
+        // Only the findings wait.
+        free_scene_keeping_findings(host, checked[slot].report);
         return CheckedSize{checked[slot].report.found.size(), surfaces};
     };
     const auto emit = [&](unsigned slot, std::size_t) {

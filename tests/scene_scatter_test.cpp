@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 using stand_in::Scene;
@@ -61,6 +63,32 @@ TEST(SceneScatter, reads_the_same_from_shuffled_storage)
     // A new surface still joins the moved list at its end.
     scene.add_surface(scene.world(), 0, {{9, 9, 9}, {9, 9, 8}, {9, 8, 9}});
     EXPECT_NE(read_scene(scene).find("[3: 9,9,9 9,9,8 9,8,9] o1 {"), std::string::npos);
+}
+
+// A scene laid out in a block, two triangles sharing two of four vertices as
+// a reader lays them, reads the same once scattered: each corner then gets a
+// vertex of its own.
+TEST(SceneScatter, reads_a_scene_of_shared_vertices_the_same)
+{
+    Scene scene;
+    Object* object = scene.add_object(scene.world(), "shared");
+    stand_in::SurfaceBlock block = scene.add_surface_block(2, 6, 4);
+    const Vertex vertices[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    std::copy(std::begin(vertices), std::end(vertices), block.vertices());
+    const size_t corners[] = {0, 1, 2, 0, 2, 3};
+    for (size_t corner = 0; corner < 6; ++corner)
+        block.set_corner(corner, corners[corner]);
+    List* second = block.surface_node(1, 3, 3);
+    List* first = block.write(0, 0, 3, object, 0, 1, 0, second);
+    block.write(1, 3, 3, object, 0, 2, 0, nullptr);
+    block.finish();
+    scene.append_surfaces(object, first, second, 2);
+    const std::string before = read_scene(scene);
+    ASSERT_EQ(before, " world { shared { [3: 0,0,0 1,0,0 1,1,0] [3: 0,0,0 1,1,0 0,1,0] } }");
+
+    scene.scatter(7);
+
+    EXPECT_EQ(read_scene(scene), before);
 }
 
 }  // namespace

@@ -404,7 +404,6 @@ bool MergedReports::take(const std::string& scene_file, SceneReport& report, std
 bool MergedReports::held_further_on(const std::string& scene_file, std::string& error)
 {
     const std::string scene = scene_text(scene_file);
-
     for (const std::unique_ptr<Part>& part : parts_) {
         if (!part->has_line)
             continue;

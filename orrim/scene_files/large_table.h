@@ -61,12 +61,7 @@ public:
         bytes_ = bytes;
     }
 
-    void push_back(const T& value)
-    {
-        if (size_ == capacity_)
-            reserve(std::max<size_t>(2 * capacity_, 1024));
-        records_[size_++] = value;
-    }
+    void push_back(const T& value) { emplace_back(value); }
 
     // A record made where it is kept.
     template <typename... Fields>
