@@ -156,6 +156,48 @@ TEST(Report, OfTheBuiltInSceneAndOfAFailureHasNullsWhereNothingIsKnown)
               nlohmann::json::parse(R"({"scene": "gone.obj", "error": "cannot read the scene file gone.obj: No such file or directory"})"));
 }
 
+// The report line, byte for byte, of surfaces whose names and numbers take
+// each way of being written: a name plain, with quotes and backslashes, with
+// "<" (written \u003c in the script-safe line), with a byte that is not
+// UTF-8; deviations that are zero, small, large and not finite.
+TEST(Report, WritesEachSurfaceAsTheJsonLibraryWould)
+{
+    stand_in::SceneReport report;
+    report.scene_file = "s.obj";
+    report.message = "non-planar surfaces detected: 4";
+    const auto found = [](std::string object, int line, std::optional<double> deviation) {
+        stand_in::FoundSurface surface{};
+        surface.object = std::move(object);
+        surface.face = 7;
+        surface.line = line;
+        surface.deviation = deviation;
+        surface.key = 0x0123456789abcdefu;
+        return surface;
+    };
+    report.found = {found("door", 3, 0.0), found("say \"hi\" \\ <b>", 0, 1e-05),
+                    found("caf\xe9\x7f", 12, 1.5e20),
+                    found("x", 4, std::numeric_limits<double>::infinity())};
+    report.found[1].is_new = true;
+    report.found[3].is_new = false;
+    EXPECT_EQ(stand_in::json_line(report),
+              R"({"scene":"s.obj","message":"non-planar surfaces detected: 4","select_mode":"surface","found":4,"surfaces":[)"
+              R"({"object":"door","face":7,"line":3,"deviation":0.0,"key":"0123456789abcdef"},)"
+              R"({"object":"say \"hi\" \\ \u003cb>","face":7,"line":null,"deviation":1e-05,"key":"0123456789abcdef","new":true},)"
+              R"({"object":"caf)" "\xef\xbf\xbd" R"(\u007f","face":7,"line":12,"deviation":1.5e+20,"key":"0123456789abcdef"},)"
+              R"({"object":"x","face":7,"line":4,"deviation":null,"key":"0123456789abcdef","new":false}]})");
+}
+
+// Copies of a face share a key: each is told apart by its place among them
+// in the file (by line, then as found), whatever order they were found in.
+TEST(Report, CountsEachKeysOccurrencesInTheFilesOrder)
+{
+    stand_in::SceneReport report;
+    for (const auto& [key, line] : std::vector<std::pair<std::uint64_t, int>>{
+             {0xa, 20}, {0xa, 3}, {0xb, 5}, {0xa, 9}, {0xc, 0}, {0xc, 0}, {0xa, 9}})
+        report.found.push_back(stand_in::FoundSurface{nullptr, "o", 1, line, {}, {}, key, {}});
+    EXPECT_EQ(stand_in::key_occurrences(report), (std::vector<int>{4, 1, 1, 2, 1, 2, 3}));
+}
+
 std::string printed_scene_report(const Host& host, const stand_in::SceneReport& report)
 {
     std::FILE* out = std::tmpfile();

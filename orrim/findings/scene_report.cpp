@@ -3,7 +3,6 @@
 #include "host.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace stand_in {
 
@@ -36,10 +35,27 @@ std::vector<std::size_t> in_file_order(const SceneReport& report)
 
 std::vector<int> key_occurrences(const SceneReport& report)
 {
-    std::unordered_map<std::uint64_t, int> seen;
-    std::vector<int> occurrences(report.found.size());
-    for (const std::size_t i : in_file_order(report))
-        occurrences[i] = ++seen[report.found[i].key];
+    const std::vector<FoundSurface>& found = report.found;
+    // The found surfaces by key; nearly every key is one surface's alone, and
+    // only those of a key held twice or more are put in the file's order
+    // (by line, then as found) to be counted.
+    std::vector<std::pair<std::uint64_t, std::size_t>> by_key(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i)
+        by_key[i] = {found[i].key, i};
+    std::sort(by_key.begin(), by_key.end());
+    std::vector<int> occurrences(found.size(), 1);
+    for (auto same = by_key.begin(); same != by_key.end();) {
+        const auto end = std::find_if(same, by_key.end(), [same](const auto& entry) { return entry.first != same->first; });
+        if (end - same > 1) {
+            std::sort(same, end, [&found](const auto& a, const auto& b) {
+                return found[a.second].line != found[b.second].line ? found[a.second].line < found[b.second].line
+                                                                    : a.second < b.second;
+            });
+            for (auto entry = same; entry != end; ++entry)
+                occurrences[entry->second] = int(entry - same) + 1;
+        }
+        same = end;
+    }
     return occurrences;
 }
 

@@ -3,15 +3,15 @@
 #include "untrusted_text.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 namespace stand_in {
 
 std::string deviation_text(double deviation)
 {
+    // As "%.8g" writes it.
     char text[48];
-    std::snprintf(text, sizeof text, "%.8g", deviation);
-    return text;
+    return std::string(text, std::to_chars(text, text + sizeof text, deviation, std::chars_format::general, 8).ptr);
 }
 
 std::string finding_message(const FoundSurface& surface)

@@ -1,11 +1,9 @@
 #include "gitlab_output.h"
 
 #include "finding_message.h"
-#include "json_report.h"
+#include "json_writing.h"
 #include "surface_key.h"
 #include "untrusted_text.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 
@@ -13,7 +11,7 @@ namespace stand_in {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+constexpr std::size_t written_at = 1 << 20;
 
 std::string hex(std::uint64_t value, int digits)
 {
@@ -36,18 +34,26 @@ public:
         // The scene's part of each fingerprint; the key and its occurrence
         // tell the findings of one scene apart.
         const std::string scene = hex(fnv1a(path), 16);
+        std::string issues;
         if (report.error_counts()) {
-            write_issue(printable(report.error), unreadable_rule, scene, "blocker", path, 1);
-            return;
+            append_issue(issues, printable(report.error), unreadable_rule, scene, "blocker", path, 1);
+        } else {
+            const std::vector<int> occurrences = key_occurrences(report);
+            for (std::size_t i = 0; i < report.found.size(); ++i) {
+                const FoundSurface& surface = report.found[i];
+                if (report.counts(i))
+                    append_issue(issues, finding_message(surface), non_planar_rule,
+                                 scene + key_text(surface.key) + hex(occurrences[i], 8), "major", path,
+                                 surface.line > 0 ? surface.line : 1);
+                // A scene's issues go out a part at a time: a million of them
+                // would hold hundreds of megabytes.
+                if (issues.size() >= written_at) {
+                    file_.write(issues);
+                    issues.clear();
+                }
+            }
         }
-        const std::vector<int> occurrences = key_occurrences(report);
-        for (std::size_t i = 0; i < report.found.size(); ++i) {
-            const FoundSurface& surface = report.found[i];
-            if (report.counts(i))
-                write_issue(finding_message(surface), non_planar_rule,
-                            scene + key_text(surface.key) + hex(occurrences[i], 8), "major", path,
-                            surface.line > 0 ? surface.line : 1);
-        }
+        file_.write(issues);
     }
 
     Ending finish() override
@@ -57,17 +63,26 @@ public:
     }
 
 private:
-    void write_issue(const std::string& description, const char* check, const std::string& fingerprint,
-                     const char* severity, const std::string& path, int line)
+    // An issue, as the JSON library would write
+    // {"description", "check_name", "fingerprint", "severity", "location": {"path", "lines": {"begin"}}}.
+    void append_issue(std::string& out, const std::string& description, const char* check,
+                      const std::string& fingerprint, const char* severity, const std::string& path, int line)
     {
-        const Json issue = {{"description", description},
-                            {"check_name", check},
-                            {"fingerprint", fingerprint},
-                            {"severity", severity},
-                            {"location", Json{{"path", path}, {"lines", Json{{"begin", line}}}}}};
-        file_.write(first_ ? "\n" : ",\n");
-        file_.write(json_text(issue));
+        out += first_ ? "\n" : ",\n";
         first_ = false;
+        out += "{\"description\":";
+        append_json_string(out, description, InScript::no);
+        out += ",\"check_name\":";
+        append_json_string(out, check, InScript::no);
+        out += ",\"fingerprint\":";
+        append_json_string(out, fingerprint, InScript::no);
+        out += ",\"severity\":";
+        append_json_string(out, severity, InScript::no);
+        out += ",\"location\":{\"path\":";
+        append_json_string(out, path, InScript::no);
+        out += ",\"lines\":{\"begin\":";
+        append_json_integer(out, line);
+        out += "}}}";
     }
 
     OutputFile& file_;

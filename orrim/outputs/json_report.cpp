@@ -1,34 +1,37 @@
 #include "json_report.h"
 
-#include "surface_key.h"
+#include "json_writing.h"
 #include "untrusted_text.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace stand_in {
 
 namespace {
 
-// "key", and with a baseline "new": whether the baseline lacks the surface.
-void add_key_and_newness(nlohmann::ordered_json& json, const FoundSurface& surface)
+// A found surface's members, written into the line as the JSON library
+// would write them.
+void append_surface(std::string& line, const FoundSurface& surface)
 {
-    json["key"] = key_text(surface.key);
+    line += "{\"object\":";
+    append_json_string(line, surface.object, InScript::yes);
+    line += ",\"face\":";
+    append_json_integer(line, surface.face);
+    line += ",\"line\":";
+    if (surface.line > 0)
+        append_json_integer(line, surface.line);
+    else
+        line += "null";
+    // JSON has no infinity and no NaN: null for those, as for no plane.
+    line += ",\"deviation\":";
+    if (surface.deviation)
+        append_json_number(line, *surface.deviation);
+    else
+        line += "null";
+    line += ",\"key\":";
+    append_json_key(line, surface.key);
     if (surface.is_new)
-        json["new"] = *surface.is_new;
-}
-
-nlohmann::ordered_json surface_json(const FoundSurface& surface)
-{
-    nlohmann::ordered_json json;
-    json["object"] = surface.object;
-    json["face"] = surface.face;
-    json["line"] = surface.line > 0 ? nlohmann::ordered_json(surface.line) : nlohmann::ordered_json(nullptr);
-    // JSON has no infinity and no NaN.
-    const bool finite = surface.deviation && std::isfinite(*surface.deviation);
-    json["deviation"] = finite ? nlohmann::ordered_json(*surface.deviation) : nlohmann::ordered_json(nullptr);
-    add_key_and_newness(json, surface);
-    return json;
+        line += *surface.is_new ? ",\"new\":true" : ",\"new\":false";
 }
 
 const char* done_name(SurfaceFix::Done done)
@@ -134,10 +137,9 @@ void append_script_safe(std::string& line, const std::string& text)
 
 }  // namespace
 
-// The line is put together one found surface at a time, each surface's JSON
-// made and appended in turn, so that a scene of a million found surfaces
-// takes about the line's size in memory, not that of a document holding
-// them all.
+// The line is put together one found surface at a time, each written in
+// turn, so that a scene of a million found surfaces takes about the line's
+// size in memory, not that of a document holding them all.
 std::string json_line(const SceneReport& report)
 {
     nlohmann::ordered_json json;
@@ -159,12 +161,14 @@ std::string json_line(const SceneReport& report)
     line += ",\"surfaces\":[";
     const std::vector<SurfaceFix>* fixes = report.fix ? &report.fix->surfaces : nullptr;
     for (size_t i = 0; i < report.found.size(); ++i) {
-        nlohmann::ordered_json surface = surface_json(report.found[i]);
-        if (fixes != nullptr && i < fixes->size())
-            surface["fix"] = surface_fix_json((*fixes)[i]);
         if (i > 0)
             line += ',';
-        append_script_safe(line, json_text(surface));
+        append_surface(line, report.found[i]);
+        if (fixes != nullptr && i < fixes->size()) {
+            line += ",\"fix\":";
+            append_script_safe(line, json_text(surface_fix_json((*fixes)[i])));
+        }
+        line += '}';
     }
     line += ']';
     if (report.fix) {

@@ -26,14 +26,22 @@ std::string entities(const std::string& text)
     return out;
 }
 
-// "door:3  line 12  deviation 0.25  new", as the text output lists it.
-std::string surface_line(const FoundSurface& surface)
+// Appends "door:3  line 12  deviation 0.25  new", as the text output lists
+// it, given the object's name escaped.
+void append_surface_line(std::string& out, const std::string& object, const FoundSurface& surface)
 {
-    std::string line = xml_escaped(surface.object) + ":" + std::to_string(surface.face);
+    out += object;
+    out += ':';
+    out += std::to_string(surface.face);
     if (surface.line > 0)
-        line += "  line " + std::to_string(surface.line);
-    line += surface.deviation ? "  deviation " + deviation_text(*surface.deviation) : "  no plane";
-    return line + (surface.is_new.value_or(false) ? "  new" : "");
+        out.append("  line ").append(std::to_string(surface.line));
+    if (surface.deviation)
+        out.append("  deviation ").append(deviation_text(*surface.deviation));
+    else
+        out.append("  no plane");
+    if (surface.is_new.value_or(false))
+        out.append("  new");
+    out += '\n';
 }
 
 // The test cases until the end: a temporary file, or memory.
@@ -104,11 +112,19 @@ public:
         }
         std::string listed;
         std::size_t counted = 0;
+        // Found surfaces come object by object: each name is escaped once.
+        const std::string* object = nullptr;
+        std::string escaped_object;
         for (std::size_t i = 0; i < report.found.size(); ++i) {
-            if (report.counts(i)) {
-                listed += surface_line(report.found[i]) + "\n";
-                ++counted;
+            if (!report.counts(i))
+                continue;
+            const FoundSurface& surface = report.found[i];
+            if (object == nullptr || *object != surface.object) {
+                object = &surface.object;
+                escaped_object = xml_escaped(surface.object);
             }
+            append_surface_line(listed, escaped_object, surface);
+            ++counted;
         }
         if (counted == 0) {
             held_.write(test + "/>\n");
