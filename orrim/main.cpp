@@ -278,7 +278,7 @@ void free_scene_keeping_findings(Host& host, SceneReport& report)
 // Frees the scene, keeping its text to be printed and its findings.
 void free_scene_keeping_text(Host& host, const Options& options, CheckedScene& checked)
 {
-    if (!options.quiet)
+    if (!options.quiet && checked.report.error.empty())
         checked.scene_text = scene_report_text(host, checked.report);
     free_scene_keeping_findings(host, checked.report);
 }
@@ -469,14 +469,16 @@ void stop_hosts(Hosts& hosts)
         stop_module(started->host, started->module);
 }
 
-// How N jobs check the scenes. The text of a scene (unless --quiet) and
-// --undo need the scene itself when it is emitted: it then waits in its
-// host, a host for each slot, and the slots are one more than the jobs, so
-// that a job done with a scene starts the next while the scene before it,
-// still being checked, holds up the emitting. Otherwise a scene is freed
-// as soon as it is checked and only its findings wait: a host for each
-// job, and many slots, so that the jobs go on past a scene that takes long
-// (what waits behind it is bounded by the scenes' sizes, not by the slots).
+// How N jobs check the scenes. --undo needs the scene itself when it is
+// emitted, and so does the text of a scene (unless --quiet) with a
+// baseline, which marks the new surfaces in the list's order as they are
+// emitted: the scene then waits in its host, a host for each slot, and the
+// slots are one more than the jobs, so that a job done with a scene starts
+// the next while the scene before it, still being checked, holds up the
+// emitting. Otherwise a scene is freed as soon as it is checked (its text
+// made first) and only its findings wait: a host for each job, and many
+// slots, so that the jobs go on past a scene that takes long (what waits
+// behind it is bounded by the scenes' sizes, not by the slots).
 struct JobLayout {
     unsigned jobs = 1;
     bool scenes_wait = true;  // a scene waits in its host until it is emitted
@@ -488,7 +490,7 @@ JobLayout job_layout(const Options& options, unsigned jobs)
 {
     JobLayout layout;
     layout.jobs = std::max(jobs, 1u);
-    layout.scenes_wait = !options.quiet || options.undo || layout.jobs == 1;
+    layout.scenes_wait = options.undo || layout.jobs == 1 || (!options.quiet && !options.baseline_file.empty());
     layout.slots = layout.jobs == 1 ? 1 : layout.scenes_wait ? layout.jobs + 1 : 64 * layout.jobs;
     layout.hosts = layout.scenes_wait ? layout.slots : layout.jobs;
     return layout;
@@ -558,8 +560,8 @@ int run_scenes(Hosts& hosts, const JobLayout& layout, Run& run, const SceneFiles
         heap_looks[worker].read(surfaces);
         if (layout.scenes_wait)
             return CheckedSize{};
-        // Only the findings wait.
-        free_scene_keeping_findings(host, checked[slot].report);
+        // Only the findings wait, and the text.
+        free_scene_keeping_text(host, run.options, checked[slot]);
         return CheckedSize{checked[slot].report.found.size(), surfaces};
     };
     const auto emit = [&](unsigned slot, std::size_t) {

@@ -114,6 +114,8 @@ cp "$data/malformed.obj" "$lend/models/broken.obj"
 (cd "$lend" && find models -name '*.obj' | sort >list)
 gate_options="--check --quiet --files-from list --baseline baseline.orrim"
 same_as_one_job lend $gate_options
+# The text marks each new surface as it is emitted, in the list's order.
+same_as_one_job lend_text --check --files-from list --baseline baseline.orrim
 grep -qxF "Checked 8 scenes: 7 with non-planar surfaces, 7 surfaces found (5 new, 5 counted), 1 could not be read" \
     "$out/lend.1.stdout" || fail lend_single_run "stdout: $(cat "$out/lend.1.stdout")"
 
