@@ -1,6 +1,6 @@
 #include "merged_reports.h"
 
-#include "baseline.h"
+#include "report_lines.h"
 #include "scene_paths.h"
 #include "untrusted_text.h"
 
@@ -10,8 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <unordered_set>
-
-#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,42 +135,6 @@ std::string shown_scene(const std::string& text)
     return text == builtin_scene_text ? std::string("the built-in scene") : path_from_text(text);
 }
 
-std::string string_or_empty(const nlohmann::json& value)
-{
-    return value.is_string() ? value.get<std::string>() : std::string();
-}
-
-FoundSurface surface_from_json(const nlohmann::json& json)
-{
-    FoundSurface surface{};
-    surface.surface = nullptr;
-    surface.object = json.at("object").get<std::string>();
-    surface.face = json.at("face").get<int>();
-    surface.line = json.at("line").is_null() ? 0 : json.at("line").get<int>();
-    if (!json.at("deviation").is_null())
-        surface.deviation = json.at("deviation").get<double>();
-    if (!key_value(json.at("key").get<std::string>(), surface.key))
-        throw std::runtime_error("a key that is not sixteen hexadecimal digits");
-    return surface;
-}
-
-// A report line as the scene's report; throws on a line that is not one.
-void report_from_json(const nlohmann::json& json, SceneReport& report)
-{
-    if (json.contains("error")) {
-        report.error = json.at("error").get<std::string>();
-        return;
-    }
-    if (!json.at("message").is_null())
-        report.message = json.at("message").get<std::string>();
-    if (!parse_select_mode(json.at("select_mode").get<std::string>(), report.mode))
-        throw std::runtime_error("an unknown select mode");
-    for (const nlohmann::json& surface : json.at("surfaces"))
-        report.found.push_back(surface_from_json(surface));
-    if (json.at("found").get<std::size_t>() != report.found.size())
-        throw std::runtime_error("a count of found surfaces that is not the surfaces listed");
-}
-
 std::string cannot_read(const std::string& name)
 {
     return "cannot read the report " + name + " given to --merge: " + std::strerror(errno != 0 ? errno : EIO);
@@ -195,7 +157,7 @@ struct MergedReports::Part {
     std::string text;  // the line read last, as read
     long line_number = 0;
     bool has_line = false;
-    nlohmann::json line;  // the next line, not yet taken
+    ReportLine line;  // the next line, not yet taken
     // The scene the next line is of: path_text() of its file, or a lone
     // "\0" for the built-in scene, which has no path.
     std::string scene;
@@ -346,14 +308,12 @@ bool MergedReports::read_next(Part& part, std::string& error)
             text.pop_back();
         if (text.empty())
             continue;
-        part.line = nlohmann::json::parse(text, nullptr, false);
-        const bool is_scene = part.line.is_object() && part.line.contains("scene") &&
-                              (part.line["scene"].is_string() || part.line["scene"].is_null());
-        if (!is_scene) {
+        part.line = read_report_line(text);
+        if (!part.line.names_scene) {
             error = part.name + ":" + std::to_string(part.line_number) + ": not a line of an orrim report";
             return false;
         }
-        part.scene = part.line["scene"].is_null() ? builtin_scene_text : string_or_empty(part.line["scene"]);
+        part.scene = part.line.scene_is_null ? builtin_scene_text : part.line.scene;
         part.has_line = true;
         return true;
     }
@@ -381,14 +341,12 @@ bool MergedReports::take(const std::string& scene_file, SceneReport& report, std
                         std::to_string(other->line_number) + " (a report given twice, or parts of two splits)";
                 return false;
             }
-        report = SceneReport{};
-        report.scene_file = scene_file;
-        try {
-            report_from_json(part->line, report);
-        } catch (const std::exception&) {
+        if (!part->line.is_report) {
             error = part->name + ":" + std::to_string(part->line_number) + ": not a line of an orrim report";
             return false;
         }
+        report = std::move(part->line.report);
+        report.scene_file = scene_file;
         return read_next(*part, error);
     }
     if (held_further_on(scene_file, error))
