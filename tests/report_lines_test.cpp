@@ -20,7 +20,7 @@ std::string described(const ReportLine& line)
 {
     std::string text = std::string(line.names_scene ? "scene " : "no scene ") +
                        (line.scene_is_null ? "null" : "\"" + line.scene + "\"") +
-                       (line.is_report ? " report" : " no report");
+                       (line.is_report ? " report" : " no report") + (line.could_not_be_read ? " unread" : "");
     const SceneReport& report = line.report;
     text += " error \"" + report.error + "\" message " + (report.message ? "\"" + *report.message + "\"" : "none") +
             " mode " + select_mode_name(report.mode) + " found";
@@ -139,6 +139,7 @@ TEST(ReportLines, MeanWhatTheirJsonMeans)
         R"({"scene":"b.obj","error":"cannot read"})",
         R"({"scene":"b.obj","error":"cannot read","new":false})",
         R"({"scene":"b.obj","error":null})",
+        R"({"scene":"b.obj","error":""})",
         R"({"scene":"b.obj","error":"x","message":7})",
         R"({"scene":5})",
         R"({"scen":"a.obj"})",

@@ -1,5 +1,7 @@
 #include "baseline.h"
 
+#include "report_lines.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -34,7 +36,20 @@ bool file_is_gone(const std::string& identity)
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
-// The keys of a report line's surfaces, each with how many surfaces had it.
+// Keys, each with how many surfaces had it, in order.
+void count(std::vector<std::uint64_t> keys, std::vector<std::pair<std::uint64_t, std::uint32_t>>& counted)
+{
+    std::sort(keys.begin(), keys.end());
+    counted.clear();
+    for (const std::uint64_t key : keys) {
+        if (!counted.empty() && counted.back().first == key)
+            ++counted.back().second;
+        else
+            counted.emplace_back(key, 1);
+    }
+}
+
+// The keys of a report line's surfaces, counted.
 bool count_keys(const nlohmann::json& surfaces, std::vector<std::pair<std::uint64_t, std::uint32_t>>& counted)
 {
     std::vector<std::uint64_t> keys;
@@ -45,14 +60,42 @@ bool count_keys(const nlohmann::json& surfaces, std::vector<std::pair<std::uint6
             return false;
         keys.push_back(value);
     }
-    std::sort(keys.begin(), keys.end());
-    counted.clear();
-    for (const std::uint64_t key : keys) {
-        if (!counted.empty() && counted.back().first == key)
-            ++counted.back().second;
-        else
-            counted.emplace_back(key, 1);
+    count(std::move(keys), counted);
+    return true;
+}
+
+// What a baseline takes of a report line: the scene's path, whether it could
+// be read, its surfaces' keys counted.
+struct BaselineLine {
+    std::string scene_path;
+    bool readable = true;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> counted;
+};
+
+// False when the line is no report line with surface keys. A line as orrim
+// writes it is read in one pass (report_lines.h), any other as a document.
+bool read_baseline_line(std::string_view line, BaselineLine& read)
+{
+    if (const std::optional<ReportLine> written = read_written_report_line(line); written && written->is_report) {
+        read.scene_path = written->scene_is_null ? std::string() : path_from_text(written->scene);
+        read.readable = !written->could_not_be_read;
+        std::vector<std::uint64_t> keys;
+        for (const FoundSurface& surface : written->report.found)
+            keys.push_back(surface.key);
+        count(std::move(keys), read.counted);
+        return true;
     }
+    const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+    const auto scene = json.is_object() ? json.find("scene") : json.end();
+    const auto surfaces = json.is_object() ? json.find("surfaces") : json.end();
+    read.readable = json.is_object() && !json.contains("error");
+    read.counted.clear();
+    if (scene == json.end() || !(scene->is_string() || scene->is_null()) ||
+        (surfaces != json.end() && (!surfaces->is_array() || !count_keys(*surfaces, read.counted))) ||
+        (read.readable && surfaces == json.end()))
+        return false;
+    // A report names scenes as they were given, from the working folder.
+    read.scene_path = scene->is_string() ? path_from_text(scene->get_ref<const std::string&>()) : "";
     return true;
 }
 
@@ -180,7 +223,7 @@ bool Baseline::load_compact(const std::string& path, std::istream& in, std::stri
 bool Baseline::load_report(const std::string& path, const std::string& first_line, std::istream& in, std::string& error)
 {
     std::vector<Read> read;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> counted;
+    BaselineLine taken;
     long number = 1;
     std::string text = first_line;
     for (bool more = true; more; more = bool(std::getline(in, text)), ++number) {
@@ -188,26 +231,17 @@ bool Baseline::load_report(const std::string& path, const std::string& first_lin
         drop_carriage_return(line);
         if (line.empty())
             continue;
-        const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
-        const auto scene = json.is_object() ? json.find("scene") : json.end();
-        const auto surfaces = json.is_object() ? json.find("surfaces") : json.end();
-        const bool readable = json.is_object() && !json.contains("error");
-        if (scene == json.end() || !(scene->is_string() || scene->is_null()) ||
-            (surfaces != json.end() && (!surfaces->is_array() || !count_keys(*surfaces, counted))) ||
-            (readable && surfaces == json.end())) {
+        if (!read_baseline_line(line, taken)) {
             error = "the baseline " + path + ":" + std::to_string(number) +
                     " is neither a line of an orrim report with surface keys nor of a baseline file (" +
                     baseline_first_line + ")";
             return false;
         }
-        // A report names scenes as they were given, from the working folder.
-        const std::string scene_path = scene->is_string() ? path_from_text(scene->get_ref<const std::string&>()) : "";
-        const std::uint32_t index = scene_index(paths_.identity(scene_path));
-        if (!readable)
+        const std::uint32_t index = scene_index(paths_.identity(taken.scene_path));
+        if (!taken.readable)
             scenes_[index].unreadable = true;
-        for (const auto& [key, count] : counted)
+        for (const auto& [key, count] : taken.counted)
             read.push_back({index, key, count});
-        counted.clear();
         text.clear();
     }
     sort_entries(read);

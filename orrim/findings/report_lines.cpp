@@ -60,6 +60,7 @@ ReportLine read_report_line_as_document(std::string_view text)
     line.scene_is_null = scene->is_null();
     if (scene->is_string())
         line.scene = scene->get<std::string>();
+    line.could_not_be_read = json.contains("error");
     try {
         report_from_json(json, line.report);
         line.is_report = true;
@@ -91,6 +92,7 @@ public:
         if (literal(",\"error\":")) {
             if (!(string(report.error) && skip_newness() && literal("}") && rest_.empty()))
                 return false;
+            line.could_not_be_read = true;
             line.is_report = true;
             return true;
         }
@@ -241,8 +243,9 @@ private:
     std::string_view rest_;
 };
 
-// The line read in one pass; none when it is not of the writer's shape.
-std::optional<ReportLine> line_in_one_pass(std::string_view text)
+}  // namespace
+
+std::optional<ReportLine> read_written_report_line(std::string_view text)
 {
     ReportLine line;
     if (!WrittenLine(text).read(line))
@@ -250,11 +253,9 @@ std::optional<ReportLine> line_in_one_pass(std::string_view text)
     return line;
 }
 
-}  // namespace
-
 ReportLine read_report_line(std::string_view text)
 {
-    std::optional<ReportLine> line = line_in_one_pass(text);
+    std::optional<ReportLine> line = read_written_report_line(text);
     return line ? std::move(*line) : read_report_line_as_document(text);
 }
 

@@ -11,6 +11,7 @@
 
 #include "scene_report.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,15 @@ struct ReportLine {
     // count.
     bool is_report = false;
     SceneReport report;  // when it is one, all but its scene_file
+    // It has an "error": the scene could not be read.
+    bool could_not_be_read = false;
 };
 
 ReportLine read_report_line(std::string_view text);
 // The same, always through a JSON document.
 ReportLine read_report_line_as_document(std::string_view text);
+// The same, in one pass, for a line of the writer's shape alone: none for
+// any other line.
+std::optional<ReportLine> read_written_report_line(std::string_view text);
 
 }  // namespace stand_in
