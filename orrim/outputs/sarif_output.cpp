@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace stand_in {
 
@@ -87,18 +88,19 @@ Json notification_descriptors()
               {"shortDescription", text_message("Results left out beyond the most a run holds")}}});
 }
 
-// A surface that counts, as much of it as the result needs.
+// A surface that counts, as much of it as the result needs: its texts are
+// made only for the findings kept, when the log is written.
 struct Finding {
     double rank;         // its deviation; infinite where there is no plane or no finite one
     std::size_t order;   // in the run
     std::size_t scene;   // in scenes_
     int line;
     int face;
-    std::string object;
-    std::string message;
-    std::string fingerprint;
+    std::string object;  // as the file gave it
     std::optional<double> deviation;
     std::optional<bool> is_new;
+    std::uint64_t key;
+    int occurrence;
 };
 
 // Whether a finding comes before another: the larger deviation first, then
@@ -137,9 +139,8 @@ public:
                 continue;
             if (scene < 0)
                 scene = add_scene(report.scene_file);
-            keep({rank, order, std::size_t(scene), surface.line, surface.face, printable(surface.object),
-                  finding_message(surface), key_text(surface.key) + ":" + std::to_string(occurrences[i]),
-                  surface.deviation, surface.is_new});
+            keep({rank, order, std::size_t(scene), surface.line, surface.face, surface.object, surface.deviation,
+                  surface.is_new, surface.key, occurrences[i]});
         }
     }
 
@@ -225,8 +226,12 @@ private:
     Json result(const Finding& finding) const
     {
         const Scene& scene = scenes_[finding.scene];
+        FoundSurface surface{};
+        surface.object = finding.object;
+        surface.face = finding.face;
+        surface.deviation = finding.deviation;
         Json result = {{"ruleId", non_planar_rule}, {"ruleIndex", 0}, {"level", "error"},
-                       {"message", text_message(finding.message)}};
+                       {"message", text_message(finding_message(surface))}};
         if (!scene.uri.empty()) {
             Json where = location(scene.uri);
             if (finding.line > 0) {
@@ -238,10 +243,11 @@ private:
             }
             result["locations"] = Json::array({std::move(where)});
         }
-        result["partialFingerprints"] = Json{{"orrimSurfaceKey/v1", finding.fingerprint}};
+        result["partialFingerprints"] =
+            Json{{"orrimSurfaceKey/v1", key_text(finding.key) + ":" + std::to_string(finding.occurrence)}};
         if (finding.is_new)
             result["baselineState"] = *finding.is_new ? "new" : "unchanged";
-        Json properties = {{"object", finding.object}, {"face", finding.face}};
+        Json properties = {{"object", printable(finding.object)}, {"face", finding.face}};
         if (finding.deviation && std::isfinite(*finding.deviation))
             properties["deviation"] = *finding.deviation;
         result["properties"] = std::move(properties);
