@@ -34,16 +34,19 @@ public:
         // The scene's part of each fingerprint; the key and its occurrence
         // tell the findings of one scene apart.
         const std::string scene = hex(fnv1a(path), 16);
+        // The same in every issue of the scene: its JSON made once.
+        std::string path_json;
+        append_json_string(path_json, path, InScript::no);
         std::string issues;
         if (report.error_counts()) {
-            append_issue(issues, printable(report.error), unreadable_rule, scene, "blocker", path, 1);
+            append_issue(issues, printable(report.error), unreadable_rule, scene, "blocker", path_json, 1);
         } else {
             const std::vector<int> occurrences = key_occurrences(report);
             for (std::size_t i = 0; i < report.found.size(); ++i) {
                 const FoundSurface& surface = report.found[i];
                 if (report.counts(i))
                     append_issue(issues, finding_message(surface), non_planar_rule,
-                                 scene + key_text(surface.key) + hex(occurrences[i], 8), "major", path,
+                                 scene + key_text(surface.key) + hex(occurrences[i], 8), "major", path_json,
                                  surface.line > 0 ? surface.line : 1);
                 // A scene's issues go out a part at a time: a million of them
                 // would hold hundreds of megabytes.
@@ -64,9 +67,10 @@ public:
 
 private:
     // An issue, as the JSON library would write
-    // {"description", "check_name", "fingerprint", "severity", "location": {"path", "lines": {"begin"}}}.
+    // {"description", "check_name", "fingerprint", "severity", "location": {"path", "lines": {"begin"}}};
+    // the path given as its JSON.
     void append_issue(std::string& out, const std::string& description, const char* check,
-                      const std::string& fingerprint, const char* severity, const std::string& path, int line)
+                      const std::string& fingerprint, const char* severity, const std::string& path_json, int line)
     {
         out += first_ ? "\n" : ",\n";
         first_ = false;
@@ -79,7 +83,7 @@ private:
         out += ",\"severity\":";
         append_json_string(out, severity, InScript::no);
         out += ",\"location\":{\"path\":";
-        append_json_string(out, path, InScript::no);
+        out += path_json;
         out += ",\"lines\":{\"begin\":";
         append_json_integer(out, line);
         out += "}}}";
