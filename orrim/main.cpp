@@ -433,6 +433,9 @@ void emit_scene(Run& run, Host* host, CheckedScene& checked, bool several)
             print_scene_report(text_out, *host, report);
         if (report.fix)
             print_fix_report(text_out, report);
+    } else if (report.error.empty() && options.quiet && report.fix) {
+        // Quiet, the fixed file and its totals still: what was written.
+        print_fix_report(text_out, report, false);
     }
     run.outputs.add(report);
     if (report.error.empty() && options.undo && !options.quiet && host != nullptr)

@@ -179,7 +179,7 @@ const OptionRow option_table[] = {
      take_shard},
     {"--merge", "REPORT", "take each scene's findings from the parts' --report files (-: standard input); repeatable",
      take_merge},
-    {"--quiet", nullptr, "print only the summary line and the errors",
+    {"--quiet", nullptr, "print only the summary line and the errors (with --fix, the fixed file and its totals too)",
      [](Options& o, const std::string&) { o.quiet = true; return std::string(); }},
     {"--view", "FILE.html", "write the 3D view of one scene, a page that opens offline", nullptr, &Options::view_file},
     {"--svg", "FILE.svg", "draw the view of one scene to FILE.svg", nullptr, &Options::svg_file},

@@ -27,6 +27,14 @@ Fixed: 1 split into 2 pieces"
     contains report "$out/report.json" '"line":12,"deviation":0.25,"key":"72925e9d908d52df","fix":{"done":"split","pieces":2}}],"fix":{"file":"'"$out"'/bent.obj","written":true,"turned":0,"split":1,"not_fixed":0,"kept":0}}'
 fi
 
+# Quiet, it still says what it wrote: the fixed file and the totals, no
+# line for each face.
+if run quiet_fix 0 --quiet "$data/bent_panels.obj" --fix "$out/bent-quiet.obj"; then
+    contains quiet_fix "$out/stdout" "Fix: $out/bent-quiet.obj
+Fixed: 1 split into 2 pieces"
+    grep -qF "bent_panel:1" "$out/stdout" && fail quiet_fix "a face listed: $(cat "$out/stdout")"
+fi
+
 # With --view, the page of the fixed model, read back from its file; where
 # the fixed model cannot be read back (it went to standard output), the page
 # of the scene as it was read, and orrim says so.

@@ -38,6 +38,9 @@ run() {
     [ "$got" = "$status" ] || { fail "$name" "exit status $got, expected $status: $(cat "$out/stderr")"; return 1; }
 }
 
+# Whether the file holds the text as it is, lines and all (grep -F would take
+# each of its lines as a text of its own, any one of them enough).
 contains() {  # name, file, text
-    grep -qF -- "$3" "$2" || fail "$1" "$2 does not say \"$3\": $(cat "$2")"
+    WANTED=$3 awk 'BEGIN { RS = "\001"; wanted = ENVIRON["WANTED"] } index($0, wanted) { found = 1 } END { exit !found }' "$2" ||
+        fail "$1" "$2 does not say \"$3\": $(cat "$2")"
 }

@@ -232,7 +232,7 @@ std::string fix_totals(const FixSummary& fix)
 
 }  // namespace
 
-void print_fix_report(std::FILE* out, const SceneReport& report)
+void print_fix_report(std::FILE* out, const SceneReport& report, bool each_surface)
 {
     if (!report.fix)
         return;
@@ -244,7 +244,7 @@ void print_fix_report(std::FILE* out, const SceneReport& report)
     // once. Each line is put together here and written whole.
     const std::string* object = nullptr;
     std::string object_text, line;
-    for (size_t i = 0; i < fix.surfaces.size() && i < report.found.size(); ++i) {
+    for (size_t i = 0; each_surface && i < fix.surfaces.size() && i < report.found.size(); ++i) {
         const FoundSurface& found = report.found[i];
         if (object == nullptr || *object != found.object) {
             object = &found.object;

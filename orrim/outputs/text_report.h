@@ -21,9 +21,10 @@ std::string scene_report_text(const Host& host, const SceneReport& report);
 // The selection alone under a heading ("After undo, selection").
 void print_selection(std::FILE* out, const Host& host, const char* heading);
 
-// With --fix: what was done to each found surface, with its line in the
-// scene file, and the totals.
-void print_fix_report(std::FILE* out, const SceneReport& report);
+// With --fix: the fixed file, what was done to each found surface (with its
+// line in the scene file) unless `each_surface` is false (--quiet), and the
+// totals.
+void print_fix_report(std::FILE* out, const SceneReport& report, bool each_surface = true);
 
 // "Summary: scene: message" for a scene among several, or its error.
 void print_summary_line(std::FILE* out, const SceneReport& report);
