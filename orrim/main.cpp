@@ -36,8 +36,10 @@
 #include "untrusted_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -621,7 +623,10 @@ int run_merged_scenes(MergedReports& merged, Run& run, const SceneFiles& scenes)
 
 }  // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+// The run the options ask for; its exit status.
+int run_program(int argc, char** argv)
 {
     Options options;
     options.module = directory_of_program() + "select_nonplanar.p";
@@ -687,5 +692,22 @@ int main(int argc, char** argv)
         print_tools_menu(hosts.front()->host);
     const int status = run_scenes(hosts, layout, run, scenes);
     stop_hosts(hosts);
+    return status;
+}
+
+}  // namespace
+
+// The text's last bytes go out as the program ends: a text that could not be
+// written (a full disk, say) fails the run rather than letting it pass.
+int main(int argc, char** argv)
+{
+    const int status = run_program(argc, argv);
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!flushed || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "orrim: cannot write the text to standard output%s%s\n", flushed ? "" : ": ",
+                     flushed ? "" : std::strerror(errno != 0 ? errno : EIO));
+        return failed;
+    }
     return status;
 }

@@ -361,5 +361,14 @@ if [ -z "$runner" ]; then
         grep -qxF -- "$bent_line" "$out/stdout" && echo "ok module_by_a_bare_name" || fail module_by_a_bare_name "$(cat "$out/stderr")"
 fi
 
+# A text that cannot be written fails the run, with the reason, whatever the
+# run found (a full disk is no pass).
+if [ -w /dev/full ] && [ -z "$runner" ]; then
+    "$orrim" "$data/bent_panels.obj" >/dev/full 2>"$out/stderr"
+    got=$?
+    [ "$got" = 2 ] && grep -qF "orrim: cannot write the text to standard output: No space left on device" "$out/stderr" ||
+        fail text_to_a_full_disk "exit status $got: $(cat "$out/stderr")"
+fi
+
 [ "$failures" = 0 ] && echo "all orrim program checks passed"
 exit "$failures"

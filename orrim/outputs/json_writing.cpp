@@ -21,7 +21,7 @@ bool append_printable_ascii(std::string& out, std::string_view text, InScript in
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (byte - 0x20u > 0x7eu - 0x20u)
+        if (byte < 0x20 || byte > 0x7e)
             return false;
         if (byte == '"' || byte == '\\' || (byte == '<' && in_script == InScript::yes)) {
             out.append(text.data() + run, i - run);
