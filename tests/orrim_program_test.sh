@@ -169,13 +169,13 @@ if [ "$(head -c 15 "$out/view.html")" != '<!DOCTYPE html>' ] || ! grep -q 'THREE
     fail view_page "the page lacks three.js or the report"
 fi
 
-# Names that hold markup, quotes, terminal escapes and bytes that are not
-# UTF-8 reach no output as they are.
+# Names that hold markup, quotes, terminal escapes, bytes that are not
+# UTF-8 and U+FFFF reach no output as they are: the SVG stays well-formed.
 check hostile_names 0 "${menu}Scene: $data/hostile_names.obj
 Message: non-planar surfaces detected: 2
 Selection (surface mode): 2 surfaces
-  \\x1b[2J\\x1b]0;owned\\x07 \\xff\\xfe\\xc0\\x80 caf$(printf '\303\251'):1  line 10  deviation 1
-  <script>alert(\"x\")</script> & 'q':1  line 8  deviation 1
+  \\x1b[2J\\x1b]0;owned\\x07 \\xff\\xfe\\xc0\\x80 caf$(printf '\303\251 \357\277\277'):1  line 11  deviation 1
+  <script>alert(\"x\")</script> & 'q':1  line 9  deviation 1
 " --svg "$out/names.svg" --report "$out/names.json" "$data/hostile_names.obj"
 if grep -q '<script' "$out/names.svg" || ! grep -q '&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;q&#39;:1' "$out/names.svg"; then
     fail hostile_names "the SVG does not show the names as text"

@@ -33,6 +33,9 @@ const TextCase text_cases[] = {
     // a code point beyond U+10FFFF, a sequence cut short at the end.
     {"\x80 \xc0\x80 \xed\xa0\x80 \xf4\x90\x80\x80 \xe2\x82", "\\x80 \\xc0\\x80 \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80 \\xe2\\x82",
      "\\x80 \\xc0\\x80 \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80 \\xe2\\x82"},
+    // U+FFFE and U+FFFF: UTF-8 a terminal shows, but no character XML holds.
+    {"a\xef\xbf\xbe b\xef\xbf\xbf \xef\xbf\xbd", "a\xef\xbf\xbe b\xef\xbf\xbf \xef\xbf\xbd",
+     "a\\xef\\xbf\\xbe b\\xef\\xbf\\xbf \xef\xbf\xbd"},
 };
 
 TEST(UntrustedText, ShowsControlsAndBadBytesEscapedAndMarkupAsText)

@@ -118,7 +118,8 @@ std::string path_text(std::string_view path)
 std::string xml_escaped(std::string_view text)
 {
     std::string out;
-    for (const char c : printable(text)) {
+    // As printable() shows it, and U+FFFE and U+FFFF as bytes too.
+    for (const char c : escaped_text(text, append_hex_escape, is_noncharacter)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;

@@ -24,8 +24,9 @@ std::string printable(std::string_view text);
 // back byte for byte.
 std::string path_text(std::string_view path);
 
-// printable() with &, <, >, " and ' as XML character entities: safe as the
-// text of an element or an attribute value in XML, SVG or HTML.
+// printable() with &, <, >, " and ' as XML character entities, and U+FFFE
+// and U+FFFF (no characters XML may hold) as \xNN too: safe as the text of
+// an element or an attribute value in XML, SVG or HTML.
 std::string xml_escaped(std::string_view text);
 
 // JSON text (valid UTF-8, as the JSON library writes it) in which each
