@@ -525,8 +525,8 @@ class View(unittest.TestCase):
             self.browser.switch_to.alert.text
         self.assertNoScriptError()
         # Bytes a terminal would obey are shown escaped. The two faces have the same corners: one entry.
-        self.assertEqual(self.listed(), [['\\x1b[2J\\x1b]0;owned\\x07 \\xff\\xfe\\xc0\\x80 café:1', 1.0,
-                                          'line 10 · 2 faces here']])
+        self.assertEqual(self.listed(), [['\\x1b[2J\\x1b]0;owned\\x07 \\xff\\xfe\\xc0\\x80 café \uffff:1', 1.0,
+                                          'line 11 · 2 faces here']])
         # The page's own five scripts and nothing the names made.
         counts = self.script(
             'return [document.scripts.length, document.querySelectorAll("#panel script, #panel b, #card script").length];')
