@@ -80,4 +80,23 @@ void forget_partial_file(const std::string& path)
     }
 }
 
+#if !defined(_WIN32)
+StopSignalsHeld::StopSignalsHeld()
+{
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        sigaddset(&stopping, signal_number);
+    pthread_sigmask(SIG_BLOCK, &stopping, &before_);
+}
+
+StopSignalsHeld::~StopSignalsHeld()
+{
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+#else
+StopSignalsHeld::StopSignalsHeld() = default;
+StopSignalsHeld::~StopSignalsHeld() = default;
+#endif
+
 }  // namespace stand_in

@@ -4,6 +4,7 @@
 #include "gitlab_output.h"
 #include "json_report.h"
 #include "junit_output.h"
+#include "partial_files.h"
 #include "sarif_output.h"
 
 namespace stand_in {
@@ -76,8 +77,16 @@ void RunOutputs::add(const SceneReport& report)
 bool RunOutputs::finish(std::vector<std::string>& errors, std::vector<std::string>& notes)
 {
     bool written = true;
-    for (Open& open : outputs_) {
-        const Ending ending = open.output->finish();
+    // Each written to its end first, then all put in place at once: a
+    // signal that stops orrim before leaves every earlier file as it was,
+    // and one that comes while they are put in place waits until they are.
+    std::vector<Ending> endings;
+    for (Open& open : outputs_)
+        endings.push_back(open.output->finish());
+    const StopSignalsHeld held;
+    for (std::size_t k = 0; k < outputs_.size(); ++k) {
+        Open& open = outputs_[k];
+        const Ending& ending = endings[k];
         std::string error = ending.error;
         if (error.empty() && open.file->commit(error)) {
             if (!ending.note.empty())
