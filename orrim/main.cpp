@@ -698,15 +698,21 @@ int run_program(int argc, char** argv)
 }  // namespace
 
 // The text's last bytes go out as the program ends: a text that could not be
-// written (a full disk, say) fails the run rather than letting it pass.
+// written (a full disk, say) fails the run rather than letting it pass. The
+// text is on standard output, or on standard error where an output took
+// standard output (whose own errors it reports); standard error full, the
+// status says what cannot be said.
 int main(int argc, char** argv)
 {
     const int status = run_program(argc, argv);
+    std::FILE* const text = text_out;
     errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    if (!flushed || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "orrim: cannot write the text to standard output%s%s\n", flushed ? "" : ": ",
-                     flushed ? "" : std::strerror(errno != 0 ? errno : EIO));
+    const bool flushed = std::fflush(text) == 0;
+    const int reason = errno != 0 ? errno : EIO;
+    if (!flushed || std::ferror(text) != 0) {
+        std::fprintf(stderr, "orrim: cannot write the text to %s%s%s\n",
+                     text == stdout ? "standard output" : "standard error", flushed ? "" : ": ",
+                     flushed ? "" : std::strerror(reason));
         return failed;
     }
     return status;

@@ -368,6 +368,16 @@ if [ -w /dev/full ] && [ -z "$runner" ]; then
     got=$?
     [ "$got" = 2 ] && grep -qF "orrim: cannot write the text to standard output: No space left on device" "$out/stderr" ||
         fail text_to_a_full_disk "exit status $got: $(cat "$out/stderr")"
+    # With the report on standard output the text goes to standard error:
+    # each stream's failure is said once, of that stream, or shown by the
+    # status alone where standard error is what is full.
+    "$orrim" "$data/bent_panels.obj" --report - >/dev/full 2>"$out/stderr"
+    got=$?
+    [ "$got" = 2 ] && grep -qF "orrim: cannot write -: No space left on device" "$out/stderr" &&
+        ! grep -qF "standard output" "$out/stderr" || fail report_to_a_full_disk "exit status $got: $(cat "$out/stderr")"
+    "$orrim" "$data/bent_panels.obj" --report - >/dev/null 2>/dev/full
+    got=$?
+    [ "$got" = 2 ] || fail text_to_a_full_standard_error "exit status $got"
 fi
 
 [ "$failures" = 0 ] && echo "all orrim program checks passed"
