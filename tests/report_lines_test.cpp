@@ -156,3 +156,40 @@ TEST(ReportLines, MeanWhatTheirJsonMeans)
     for (const std::string& line : lines)
         EXPECT_EQ(described(read_report_line(line)), described(read_report_line_as_document(line))) << line;
 }
+
+// Values the report never writes are no report line, however they are
+// written: a face or line that is not a whole number from 1, a deviation
+// that is no distance, a newness that is not true or false, a count that is
+// not a whole number.
+TEST(ReportLines, RefuseValuesTheReportNeverWrites)
+{
+    const std::string head = R"({"scene":"a.obj","message":null,"select_mode":"surface","found":1,"surfaces":[)";
+    const auto with = [&head](const std::string& face, const std::string& line, const std::string& deviation,
+                              const std::string& rest = "") {
+        return head + R"({"object":"o","face":)" + face + R"(,"line":)" + line + R"(,"deviation":)" + deviation +
+               R"(,"key":"0123456789abcdef")" + rest + "}]}";
+    };
+    EXPECT_TRUE(read_report_line(with("3", "12", "0.25")).is_report);
+    const std::vector<std::string> lines = {
+        with("1.5", "12", "0.25"),
+        with("0", "12", "0.25"),
+        with("2147483648", "12", "0.25"),
+        with("18446744073709551617", "12", "0.25"),
+        with("3", "0", "0.25"),
+        with("3", "-1", "0.25"),
+        with("3", "12.0", "0.25"),
+        with("3", "12", "-1"),
+        with("3", "12", "-0.5e-3"),
+        with("3", "12", "\"0.25\""),
+        with("3", "12", "0.25", R"(,"new":"yes")"),
+        R"({"scene":"a.obj","message":null,"select_mode":"surface","found":1.0,"surfaces":[]})",
+        R"({"scene":"a.obj","message":null,"select_mode":"surface","found":-1,"surfaces":[]})",
+        R"({"scene":"b.obj","error":"cannot read","new":1})",
+    };
+    for (const std::string& line : lines) {
+        const ReportLine read = read_report_line(line);
+        EXPECT_TRUE(read.names_scene) << line;
+        EXPECT_FALSE(read.is_report) << line;
+        EXPECT_EQ(described(read), described(read_report_line_as_document(line))) << line;
+    }
+}

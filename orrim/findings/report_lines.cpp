@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -16,23 +18,47 @@ namespace {
 
 // --- From a JSON document: any line ---
 
+// A face's number or a line's, as the report writes them: a whole number
+// from 1 to the largest an int holds.
+int counted_number(const nlohmann::json& json)
+{
+    if (!json.is_number_unsigned() || json.get<std::uint64_t>() < 1 ||
+        json.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<int>::max()))
+        throw std::runtime_error("a face or line that is not a whole number from 1");
+    return int(json.get<std::uint64_t>());
+}
+
+// Whether a surface or scene is new: true or false where it is given.
+void check_newness(const nlohmann::json& json)
+{
+    if (json.contains("new") && !json.at("new").is_boolean())
+        throw std::runtime_error("a newness that is not true or false");
+}
+
 FoundSurface surface_from_json(const nlohmann::json& json)
 {
     FoundSurface surface{};
     surface.surface = nullptr;
     surface.object = json.at("object").get<std::string>();
-    surface.face = json.at("face").get<int>();
-    surface.line = json.at("line").is_null() ? 0 : json.at("line").get<int>();
-    if (!json.at("deviation").is_null())
-        surface.deviation = json.at("deviation").get<double>();
+    surface.face = counted_number(json.at("face"));
+    surface.line = json.at("line").is_null() ? 0 : counted_number(json.at("line"));
+    if (!json.at("deviation").is_null()) {
+        const nlohmann::json& deviation = json.at("deviation");
+        if (!deviation.is_number() || !std::isfinite(deviation.get<double>()) || deviation.get<double>() < 0)
+            throw std::runtime_error("a deviation that is not a distance");
+        surface.deviation = deviation.get<double>();
+    }
     if (!key_value(json.at("key").get<std::string>(), surface.key))
         throw std::runtime_error("a key that is not sixteen hexadecimal digits");
+    check_newness(json);
     return surface;
 }
 
-// Throws on a line that holds no scene's report.
+// Throws on a line that holds no scene's report: a member missing, or one
+// that is not what the report writes there.
 void report_from_json(const nlohmann::json& json, SceneReport& report)
 {
+    check_newness(json);
     if (json.contains("error")) {
         report.error = json.at("error").get<std::string>();
         return;
@@ -41,9 +67,11 @@ void report_from_json(const nlohmann::json& json, SceneReport& report)
         report.message = json.at("message").get<std::string>();
     if (!parse_select_mode(json.at("select_mode").get<std::string>(), report.mode))
         throw std::runtime_error("an unknown select mode");
+    if (!json.at("surfaces").is_array())
+        throw std::runtime_error("surfaces that are not a list");
     for (const nlohmann::json& surface : json.at("surfaces"))
         report.found.push_back(surface_from_json(surface));
-    if (json.at("found").get<std::size_t>() != report.found.size())
+    if (!json.at("found").is_number_unsigned() || json.at("found").get<std::uint64_t>() != report.found.size())
         throw std::runtime_error("a count of found surfaces that is not the surfaces listed");
 }
 
@@ -109,7 +137,7 @@ public:
             return false;
         if (!no_message)
             report.message = std::move(message);
-        line.is_report = parse_select_mode(select_mode, report.mode) && std::size_t(found) == report.found.size();
+        line.is_report = parse_select_mode(select_mode, report.mode) && found == report.found.size();
         if (!line.is_report)
             report = SceneReport{};
         return true;
@@ -128,6 +156,12 @@ private:
               literal(",\"line\":") && or_null(no_line, [&] { return whole_number(line); }) &&
               literal(",\"deviation\":") && or_null(no_deviation, [&] { return number(deviation); }) &&
               literal(",\"key\":") && string(key) && key_value(key, surface.key) && skip_newness() && literal("}")))
+            return false;
+        // Values the writer does not write are for the document reading to refuse.
+        const auto counted = [](std::uint64_t number) {
+            return number >= 1 && number <= std::uint64_t(std::numeric_limits<int>::max());
+        };
+        if (!counted(face) || (!no_line && !counted(line)) || (!no_deviation && !(deviation >= 0)))
             return false;
         surface.face = int(face);
         surface.line = no_line ? 0 : int(line);
