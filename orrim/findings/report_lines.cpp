@@ -161,7 +161,7 @@ private:
         const auto counted = [](std::uint64_t number) {
             return number >= 1 && number <= std::uint64_t(std::numeric_limits<int>::max());
         };
-        if (!counted(face) || (!no_line && !counted(line)) || (!no_deviation && !(deviation >= 0)))
+        if (!counted(face) || (!no_line && !counted(line)))
             return false;
         surface.face = int(face);
         surface.line = no_line ? 0 : int(line);
@@ -229,11 +229,12 @@ private:
         return true;
     }
 
-    // A JSON number with a fraction or an exponent, or a whole number: the
-    // nearest double, as the document's reading of it gives.
+    // A distance as JSON writes it (never negative), with a fraction or an
+    // exponent, or a whole number: the nearest double, as the document's
+    // reading of it gives.
     bool number(double& value)
     {
-        std::size_t at = rest_.substr(0, 1) == "-" ? 1 : 0;
+        std::size_t at = 0;
         const std::size_t whole = digits_at(at);
         if (whole == 0 || (whole > 1 && rest_[at] == '0'))
             return false;
@@ -257,7 +258,7 @@ private:
             fraction_or_exponent = true;
         }
         // A whole number the document holds as an integer, and converts.
-        if (!fraction_or_exponent && (whole > 18 || rest_[0] == '-'))
+        if (!fraction_or_exponent && whole > 18)
             return false;
         const std::from_chars_result read = std::from_chars(rest_.data(), rest_.data() + at, value);
         if (read.ec != std::errc() || read.ptr != rest_.data() + at)
